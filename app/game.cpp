@@ -1,0 +1,41 @@
+#include "app/game.hpp"
+
+#include "core/startup.hpp"
+#include "feedback/hit_effects.hpp"
+#include "feedback/milestones.hpp"
+#include "feedback/play_overlay.hpp"
+#include "play/hits.hpp"
+#include "play/rig.hpp"
+
+namespace lajur::app {
+
+void register_game(Registry& r) {
+  core::register_startup(r);
+  play::register_rig(r);
+  play::register_hits(r);
+  feedback::register_play_overlay(r);
+  feedback::register_hit_effects(r);
+  feedback::register_milestones(r);
+}
+
+namespace {
+
+GameData build() {
+  GameData g;
+  register_game(g.kinds);
+  for (const std::string& p : g.kinds.finalize()) g.problems += p + "\n";
+  g.rooms = core::load_rooms(&g.problems);
+  for (const RoomDesc& room : g.rooms.all())
+    for (const PlacedInstance& p : room.instances)
+      if (g.kinds.find(p.kind) == kNoKind) g.problems += room.name + ": unknown object '" + p.kind + "'\n";
+  return g;
+}
+
+}  // namespace
+
+const GameData& game_data() {
+  static const GameData data = build();
+  return data;
+}
+
+}  // namespace lajur::app

@@ -1,0 +1,36 @@
+// The command line every front end shares.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lajur::app {
+
+struct Options {
+  bool headless = false;
+  bool help = false;
+  long frames = -1;  // -1: until the game quits
+  std::string room;
+  std::string data_dir;
+  std::string script;
+  bool autoplay = false;
+  std::optional<std::string> record;  // the music to record against
+  bool dump_all = false;
+  std::set<long> dump_frames;
+  bool debug_fps = false;        // place the frame-rate read-out in song rooms
+  bool prototype_frets = false;  // place the prototype frets in the recording room
+  double slow_draw_ms = 0;       // every fourth frame's drawing takes this much longer
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is sound
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+std::string usage();
+std::string default_data_dir();
+
+}  // namespace lajur::app

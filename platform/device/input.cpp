@@ -1,0 +1,133 @@
+#include "platform/device/input.hpp"
+
+#include <algorithm>
+
+namespace lajur {
+
+namespace {
+constexpr double kScreenW = 640, kScreenH = 960;
+}
+
+void Input::release_all() {
+  for (int k = 0; k < kKeyCount; ++k)
+    if (keyboard_[k]) queue_.push_back({Ev::KeyUp, k, 0, 0});
+  for (const auto& f : fingers_)
+    if (!f.went_up) queue_.push_back({Ev::TouchUp, f.id, 0, 0});
+}
+
+void Input::begin_frame() {
+  // Fingers lifted last frame are gone now.
+  fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.went_up; }),
+                 fingers_.end());
+  for (auto& f : fingers_) f.went_down = false;
+  if (first_id_ && std::none_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == *first_id_; }))
+    first_id_.reset();
+
+  std::vector<Event> events;
+  events.swap(carry_);
+  events.insert(events.end(), queue_.begin(), queue_.end());
+  queue_.clear();
+
+  // A release of something that went down in this same batch waits a frame,
+  // together with everything that follows for that key or finger.
+  std::vector<std::pair<bool, int>> downs, deferred;
+  auto is = [](const std::vector<std::pair<bool, int>>& v, bool touch, int code) {
+    return std::find(v.begin(), v.end(), std::make_pair(touch, code)) != v.end();
+  };
+  for (const Event& e : events) {
+    const bool touch = e.type == Ev::TouchDown || e.type == Ev::TouchMove || e.type == Ev::TouchUp;
+    if (is(deferred, touch, e.code)) {
+      carry_.push_back(e);
+      continue;
+    }
+    const bool up = e.type == Ev::KeyUp || e.type == Ev::TouchUp;
+    if (up && is(downs, touch, e.code)) {
+      deferred.emplace_back(touch, e.code);
+      carry_.push_back(e);
+      continue;
+    }
+    if (e.type == Ev::KeyDown || e.type == Ev::TouchDown) downs.emplace_back(touch, e.code);
+    apply(e);
+  }
+
+  suspended_ = suspend_pending_;
+  suspend_pending_ = false;
+  refresh_keys();
+}
+
+void Input::apply(const Event& e) {
+  const double sx = space_w_ / kScreenW, sy = space_h_ / kScreenH;
+  auto find = [&](int id) {
+    return std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id && !f.went_up; });
+  };
+  switch (e.type) {
+    case Ev::KeyDown:
+      if (e.code >= 0 && e.code < kKeyCount) keyboard_[e.code] = true;
+      break;
+    case Ev::KeyUp:
+      if (e.code >= 0 && e.code < kKeyCount) keyboard_[e.code] = false;
+      break;
+    case Ev::TouchDown: {
+      auto it = find(e.code);
+      if (it != fingers_.end()) {  // a repeated down acts as a move
+        it->x = e.x * sx;
+        it->y = e.y * sy;
+        break;
+      }
+      fingers_.push_back({e.code, e.x * sx, e.y * sy, true, false});
+      if (!first_id_) first_id_ = e.code;
+      break;
+    }
+    case Ev::TouchMove: {
+      auto it = find(e.code);
+      if (it != fingers_.end()) {
+        it->x = e.x * sx;
+        it->y = e.y * sy;
+      }
+      break;
+    }
+    case Ev::TouchUp: {
+      auto it = find(e.code);
+      if (it != fingers_.end()) it->went_up = true;
+      break;
+    }
+  }
+}
+
+void Input::refresh_keys() {
+  before_ = now_;
+  now_ = keyboard_;
+  for (const Finger& f : fingers_) {
+    if (f.went_up) continue;
+    for (const TouchKey& t : touch_keys_)
+      if (f.x >= t.x && f.x < t.x + t.w && f.y >= t.y && f.y < t.y + t.h) now_[key_index(t.key)] = true;
+  }
+  any_down_ = std::find(now_.begin(), now_.end(), true) != now_.end();
+}
+
+void Input::set_touch_space(double w, double h) {
+  if (w > 0 && h > 0) {
+    space_w_ = w;
+    space_h_ = h;
+  }
+}
+
+int Input::add_touch_key(double x, double y, double w, double h, Key key) {
+  touch_keys_.push_back({x, y, w, h, key});
+  return static_cast<int>(touch_keys_.size()) - 1;
+}
+
+void Input::clear_touch_keys() {
+  touch_keys_.clear();
+  space_w_ = kScreenW;
+  space_h_ = kScreenH;
+}
+
+const Finger* Input::first_finger() const {
+  if (!first_id_) return nullptr;
+  for (const Finger& f : fingers_)
+    if (f.id == *first_id_) return &f;
+  return nullptr;
+}
+
+}  // namespace lajur

@@ -1,0 +1,79 @@
+// Input state as the game sees it during a frame: keys (keyboard and touch
+// keys alike), fingers on the touch space, and the system-suspension report.
+// Backends queue raw events at any time; begin_frame() applies them, so every
+// change belongs to exactly one frame. A key or finger that goes down and up
+// within one frame counts as down in that frame and up in the next, so a
+// quick tap always holds its fret for at least one frame.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/key.hpp"
+
+namespace lajur {
+
+struct TouchKey {
+  double x, y, w, h;
+  Key key;
+};
+
+struct Finger {
+  int id = 0;
+  double x = 0, y = 0;       // touch space
+  bool went_down = false;    // in this frame
+  bool went_up = false;      // in this frame; the finger is gone next frame
+};
+
+class Input {
+ public:
+  // Events, in arrival order (touch positions in screen units, 640 x 960).
+  void key_down(Key k) { queue_.push_back({Ev::KeyDown, key_index(k), 0, 0}); }
+  void key_up(Key k) { queue_.push_back({Ev::KeyUp, key_index(k), 0, 0}); }
+  void touch_down(int id, double x, double y) { queue_.push_back({Ev::TouchDown, id, x, y}); }
+  void touch_move(int id, double x, double y) { queue_.push_back({Ev::TouchMove, id, x, y}); }
+  void touch_up(int id) { queue_.push_back({Ev::TouchUp, id, 0, 0}); }
+  void suspend() { suspend_pending_ = true; }
+  void release_all();  // focus lost: let go of every key and finger
+
+  void begin_frame();
+
+  bool down(Key k) const { return now_[key_index(k)]; }
+  bool pressed(Key k) const { return now_[key_index(k)] && !before_[key_index(k)]; }
+  bool released(Key k) const { return !now_[key_index(k)] && before_[key_index(k)]; }
+  bool any_down() const { return any_down_; }
+  bool suspended() const { return suspended_; }
+
+  // Touch keys last until cleared (a room change clears them).
+  void set_touch_space(double w, double h);
+  int add_touch_key(double x, double y, double w, double h, Key key);
+  void clear_touch_keys();
+  const std::vector<TouchKey>& touch_keys() const { return touch_keys_; }
+
+  const std::vector<Finger>& fingers() const { return fingers_; }
+  // The first finger: the one that went down while no other finger counted as first.
+  const Finger* first_finger() const;
+
+ private:
+  enum class Ev { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp };
+  struct Event {
+    Ev type;
+    int code;
+    double x, y;
+  };
+  void apply(const Event& e);
+  void refresh_keys();
+
+  std::vector<Event> queue_, carry_;
+  std::array<bool, kKeyCount> keyboard_{};
+  std::array<bool, kKeyCount> now_{}, before_{};
+  bool any_down_ = false;
+  bool suspend_pending_ = false, suspended_ = false;
+  double space_w_ = 640, space_h_ = 960;
+  std::vector<TouchKey> touch_keys_;
+  std::vector<Finger> fingers_;
+  std::optional<int> first_id_;
+};
+
+}  // namespace lajur

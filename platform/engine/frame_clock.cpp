@@ -1,0 +1,39 @@
+#include "platform/engine/frame_clock.hpp"
+
+#include <cmath>
+
+namespace lajur {
+
+FrameClock::FrameClock(TimeSource now, double frames_per_second, int max_catch_up)
+    : now_(std::move(now)), fps_(frames_per_second), max_catch_up_(max_catch_up), origin_(now_()) {}
+
+int FrameClock::frames_due() {
+  const double t = now_();
+  const long due_total = static_cast<long>(std::floor((t - origin_) * fps_)) + 1;
+  long due = due_total - frames_run_;
+  if (due <= 0) return 0;
+  if (due > max_catch_up_) {
+    // Too far behind: give up the backlog rather than run it all at once.
+    origin_ += static_cast<double>(due - max_catch_up_) / fps_;
+    due = max_catch_up_;
+  }
+  frames_run_ += due;
+  return static_cast<int>(due);
+}
+
+double FrameClock::lead_over_music(double music_time, long frame_of_music_start) const {
+  // Time of the newest logic frame, measured from the music's start frame.
+  const double rig_time = static_cast<double>(frames_run_ - 1 - frame_of_music_start) / fps_;
+  return rig_time - music_time;
+}
+
+void FrameClock::follow_music(double music_time, long frame_of_music_start) {
+  // Where frame 0 would have been due if the music's start frame had been due when it started.
+  const double wall = now_();
+  const double ideal_origin = wall - music_time - static_cast<double>(frame_of_music_start) / fps_;
+  const double error = ideal_origin - origin_;
+  if (std::fabs(error) > 0.25) origin_ = ideal_origin;  // a seek or a long stall: jump
+  else origin_ += error * 0.1;                         // otherwise ease towards it
+}
+
+}  // namespace lajur

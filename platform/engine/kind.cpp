@@ -1,0 +1,78 @@
+#include "platform/engine/kind.hpp"
+
+#include <algorithm>
+
+namespace lajur {
+
+KindId Registry::add(KindDesc desc) {
+  const auto id = static_cast<KindId>(kinds_.size());
+  by_name_.emplace(desc.name, id);
+  Kind k;
+  k.desc = std::move(desc);
+  k.id = id;
+  kinds_.push_back(std::move(k));
+  return id;
+}
+
+void Registry::add_creation_code(std::string name, CreationCode code) {
+  creation_codes_[std::move(name)] = std::move(code);
+}
+
+std::vector<std::string> Registry::finalize() {
+  std::vector<std::string> problems;
+  for (auto& k : kinds_) {
+    k.parent = k.desc.parent.empty() ? kNoKind : find(k.desc.parent);
+    if (!k.desc.parent.empty() && k.parent == kNoKind)
+      problems.push_back(k.desc.name + ": unknown parent " + k.desc.parent);
+  }
+  for (auto& k : kinds_) {
+    k.lineage.clear();
+    for (KindId at = k.id; at != kNoKind && k.lineage.size() < kinds_.size(); at = kinds_[at].parent)
+      k.lineage.push_back(at);
+    k.overlaps.clear();
+    for (const auto& o : k.desc.on_overlap) {
+      const KindId with = find(o.with);
+      if (with == kNoKind) {
+        problems.push_back(k.desc.name + ": overlap with unknown kind " + o.with);
+        continue;
+      }
+      k.overlaps.emplace_back(with, &o.run);
+    }
+    k.has_keys = !k.desc.on_key_pressed.empty() || !k.desc.on_key_released.empty() ||
+                 !k.desc.on_key_held.empty() || static_cast<bool>(k.desc.on_no_key);
+    k.has_timers = std::any_of(k.desc.on_timer.begin(), k.desc.on_timer.end(),
+                               [](const Handler& h) { return static_cast<bool>(h); });
+    k.has_touch = static_cast<bool>(k.desc.on_touch_held) || static_cast<bool>(k.desc.on_touch_released);
+  }
+  return problems;
+}
+
+KindId Registry::find(std::string_view name) const {
+  const auto it = by_name_.find(std::string(name));
+  return it == by_name_.end() ? kNoKind : it->second;
+}
+
+bool Registry::is_a(KindId kind, KindId ancestor) const {
+  if (kind == kNoKind || ancestor == kNoKind) return false;
+  for (KindId k : kinds_[kind].lineage)
+    if (k == ancestor) return true;
+  return false;
+}
+
+const CreationCode* Registry::creation_code(std::string_view name) const {
+  const auto it = creation_codes_.find(std::string(name));
+  return it == creation_codes_.end() ? nullptr : &it->second;
+}
+
+KindSet Registry::set_of(std::initializer_list<std::string_view> names) const {
+  return set_of(std::vector<std::string_view>(names));
+}
+
+KindSet Registry::set_of(const std::vector<std::string_view>& names) const {
+  KindSet set(kinds_.size(), false);
+  for (std::string_view n : names)
+    if (const KindId id = find(n); id != kNoKind) set[id] = true;
+  return set;
+}
+
+}  // namespace lajur

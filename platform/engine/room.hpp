@@ -1,0 +1,56 @@
+// Rooms as data: size, view, placed instances in order and creation code by
+// name. Layout files are INI text: a [room] section and one [instance_N]
+// section per placed instance (keys name, X, Y), the chart file's own shape.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/kind.hpp"
+
+namespace lajur {
+
+struct View {
+  double x = 0, y = 0, w = 640, h = 960;
+};
+
+struct PlacedInstance {
+  std::string kind;
+  double x = 0, y = 0;
+};
+
+struct RoomDesc {
+  std::string name;
+  double width = 640, height = 960;
+  View view;
+  std::string creation_code;  // empty for none
+  int slot = -1;              // the song slot a per-song room stands for
+  std::string repeat;         // "song": one room per playable song slot
+  std::vector<PlacedInstance> instances;
+};
+
+// Expands `{field}` placeholders of a layout (per-song names) and `@macro`
+// entries (groups of instances, such as the rig) while a layout is read.
+struct LayoutExpander {
+  std::function<std::optional<std::string>(std::string_view field)> field;
+  std::function<std::optional<std::vector<PlacedInstance>>(std::string_view macro)> macro;
+};
+
+// Parses one layout; on failure returns nullopt and says why in *error.
+std::optional<RoomDesc> parse_room_layout(std::string_view text, const LayoutExpander& expand,
+                                          std::string* error);
+
+class RoomSet {
+ public:
+  void add(RoomDesc room) { rooms_.push_back(std::move(room)); }
+  const RoomDesc* find(std::string_view name) const;
+  const std::vector<RoomDesc>& all() const { return rooms_; }
+
+ private:
+  std::vector<RoomDesc> rooms_;
+};
+
+}  // namespace lajur

@@ -1,0 +1,464 @@
+#include "platform/engine/world.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/device/input.hpp"
+#include "platform/draw/draw.hpp"
+
+namespace lajur {
+
+World::World(const Registry& kinds, const RoomSet& rooms, Services services, WorldState& state)
+    : kinds_(kinds), rooms_(rooms), services_(services), state_(state) {}
+
+bool World::start(std::string_view room) {
+  const RoomDesc* r = rooms_.find(room);
+  if (!r) return false;
+  next_room_ = r;
+  room_frame_ = 0;
+  return true;
+}
+
+void World::goto_room(std::string_view name) {
+  if (rooms_.find(name)) pending_room_ = std::string(name);
+}
+
+// [SECTION] Instances
+
+Instance& World::create(std::string_view kind, double x, double y) {
+  const KindId id = kinds_.find(kind);
+  return create(id == kNoKind ? KindId{0} : id, x, y);
+}
+
+Instance& World::create(KindId kind, double x, double y) {
+  std::uint32_t slot;
+  if (!free_slots_.empty()) {
+    slot = free_slots_.back();
+    free_slots_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Instance& inst = slots_[slot];
+  const std::uint32_t generation = inst.handle.generation + 1;
+  inst = Instance{};
+  const KindDesc& d = kinds_.kind(kind).desc;
+  inst.id = next_id_++;
+  inst.kind = kind;
+  inst.x = inst.xstart = x;
+  inst.y = inst.ystart = y;
+  inst.visible = d.visible;
+  inst.depth = d.depth;
+  inst.image_speed = d.image_speed;
+  inst.handle = {slot, generation};
+  inst.alive = true;
+  inst.joined_frame = frame_;
+  inst.joined_phase = static_cast<int>(phase_);
+  inst.in_awake_list = true;
+  awake_.push_back(slot);  // the newest id always sorts last
+  ++awake_version_;
+  ++live_count_;
+  if (d.on_create) d.on_create(*this, inst);
+  return inst;
+}
+
+void World::destroy(Instance& inst) {
+  if (!inst.alive) return;
+  inst.alive = false;
+  --live_count_;
+  if (inst.asleep) {
+    sleepers_.erase({bounds(inst).x1, inst.id, inst.handle.slot});
+    inst.asleep = false;
+  }
+  pending_free_.push_back(inst.handle.slot);
+  const Handler& h = kinds_.kind(inst.kind).desc.on_destroy;
+  if (h) h(*this, inst);
+}
+
+void World::change_kind(Instance& inst, KindId kind) {
+  if (kind == kNoKind) return;
+  inst.kind = kind;
+}
+
+Instance* World::get(InstanceId id) {
+  if (id.slot >= slots_.size()) return nullptr;
+  Instance& inst = slots_[id.slot];
+  return inst.alive && inst.handle.generation == id.generation ? &inst : nullptr;
+}
+
+Instance* World::first(KindId kind) {
+  if (kind == kNoKind) return nullptr;
+  if (first_cache_.size() < kinds_.size()) first_cache_.resize(kinds_.size());
+  FirstCache& c = first_cache_[kind];
+  if (c.frame == frame_ && c.slot < slots_.size()) {
+    Instance& inst = slots_[c.slot];
+    if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) return &inst;
+  }
+  for (std::uint32_t s : awake_) {
+    Instance& inst = slots_[s];
+    if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) {
+      c = {frame_, s};
+      return &inst;
+    }
+  }
+  return nullptr;
+}
+
+int World::count(KindId kind) {
+  int n = 0;
+  each(kind, [&](Instance&) { ++n; });
+  return n;
+}
+
+void World::each_instance(const std::function<void(const Instance&)>& f) const {
+  std::vector<const Instance*> all;
+  for (const Instance& inst : slots_)
+    if (inst.alive) all.push_back(&inst);
+  std::sort(all.begin(), all.end(), [](const Instance* a, const Instance* b) { return a->id < b->id; });
+  for (const Instance* inst : all) f(*inst);
+}
+
+// [SECTION] Timers
+
+void World::set_timer(Instance& inst, int timer, int frames) {
+  if (timer < 0 || timer >= kTimerCount) return;
+  inst.timer_fire[timer] = frames > 0 ? frame_ + frames : -1;
+}
+
+int World::timer_left(const Instance& inst, int timer) const {
+  if (timer < 0 || timer >= kTimerCount || inst.timer_fire[timer] < 0) return 0;
+  return static_cast<int>(inst.timer_fire[timer] - frame_);
+}
+
+// [SECTION] Boxes
+
+Box World::bounds_at(const Instance& inst, double x, double y) const {
+  const auto& box = kinds_.kind(inst.kind).desc.box;
+  if (!box) return {x, y, x, y};
+  return {x + box->x1, y + box->y1, x + box->x2, y + box->y2};
+}
+
+Box World::bounds(const Instance& inst) const { return bounds_at(inst, inst.x, inst.y); }
+
+namespace {
+bool boxes_overlap(const Box& a, const Box& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+}  // namespace
+
+Instance* World::meeting(const Instance& self, double x, double y, KindId kind) {
+  if (!has_box(self)) return nullptr;
+  const Box mine = bounds_at(self, x, y);
+  for (std::uint32_t s : awake_) {
+    Instance& other = slots_[s];
+    if (&other == &self || !other.alive || other.asleep || !has_box(other)) continue;
+    if (kinds_.is_a(other.kind, kind) && boxes_overlap(mine, bounds(other))) return &other;
+  }
+  return nullptr;
+}
+
+double World::box_distance(const Instance& a, const Instance& b) const {
+  const Box p = bounds(a), q = bounds(b);
+  const double dx = std::max({0.0, q.x1 - p.x2, p.x1 - q.x2});
+  const double dy = std::max({0.0, q.y1 - p.y2, p.y1 - q.y2});
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// [SECTION] Sleep and wake
+
+void World::sleep(Instance& inst) {
+  if (!inst.alive || inst.asleep) return;
+  // Timers keep the frames they had left.
+  for (auto& t : inst.timer_fire)
+    if (t >= 0) t -= frame_;
+  inst.asleep = true;
+  const Box b = bounds(inst);
+  widest_sleeper_ = std::max(widest_sleeper_, b.x2 - b.x1);
+  sleepers_.insert({b.x1, inst.id, inst.handle.slot});
+}
+
+void World::sleep_all(KindId kind) {
+  for (std::uint32_t s : awake_) {
+    Instance& inst = slots_[s];
+    if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) sleep(inst);
+  }
+}
+
+void World::sleep_all(const KindSet& kinds) {
+  for (std::uint32_t s : awake_) {
+    Instance& inst = slots_[s];
+    if (inst.alive && !inst.asleep && inst.kind < kinds.size() && kinds[inst.kind]) sleep(inst);
+  }
+}
+
+void World::wake_region(double x1, double y1, double x2, double y2) {
+  if (sleepers_.empty()) return;
+  auto it = sleepers_.lower_bound({x1 - widest_sleeper_, 0, 0});
+  const Box region{x1, y1, x2, y2};
+  while (it != sleepers_.end() && it->x1 <= x2) {
+    Instance& inst = slots_[it->slot];
+    const Box b = bounds(inst);
+    const bool touches = b.x1 <= region.x2 && region.x1 <= b.x2 && b.y1 <= region.y2 && region.y1 <= b.y2;
+    if (!touches) {
+      ++it;
+      continue;
+    }
+    it = sleepers_.erase(it);
+    inst.asleep = false;
+    for (auto& t : inst.timer_fire)
+      if (t >= 0) t += frame_;
+    inst.joined_frame = frame_;
+    inst.joined_phase = static_cast<int>(phase_);
+    insert_awake(inst);
+  }
+}
+
+void World::insert_awake(Instance& inst) {
+  if (inst.in_awake_list) return;
+  const auto at = std::upper_bound(awake_.begin(), awake_.end(), inst.id,
+                                   [&](std::uint64_t id, std::uint32_t s) { return id < slots_[s].id; });
+  awake_.insert(at, inst.handle.slot);
+  inst.in_awake_list = true;
+  ++awake_version_;
+}
+
+// [SECTION] The frame
+
+bool World::joins(const Instance& inst, Phase phase) const {
+  if (!inst.alive || inst.asleep) return false;
+  if (inst.joined_frame != frame_) return true;
+  // Every-frame handlers wait for the next frame unless the room entry made it.
+  const Phase cutoff = phase == Phase::Step ? Phase::Timers : phase;
+  return inst.joined_phase < static_cast<int>(cutoff);
+}
+
+template <class F>
+void World::each_in_phase(Phase phase, F&& f) {
+  phase_ = phase;
+  std::uint64_t version = awake_version_;
+  std::uint64_t last_id = 0;
+  size_t i = 0;
+  while (true) {
+    if (version != awake_version_) {
+      version = awake_version_;
+      i = static_cast<size_t>(std::upper_bound(awake_.begin(), awake_.end(), last_id,
+                                               [&](std::uint64_t id, std::uint32_t s) { return id < slots_[s].id; }) -
+                              awake_.begin());
+    }
+    if (i >= awake_.size()) break;
+    Instance& inst = slots_[awake_[i++]];
+    last_id = inst.id;
+    if (joins(inst, phase)) f(inst);
+  }
+}
+
+void World::advance() {
+  if (next_room_) enter_room();
+  input().begin_frame();
+  run_timers();
+  run_keys();
+  run_touches();
+  each_in_phase(Phase::Step, [&](Instance& inst) {
+    if (const Handler& h = kind_of(inst).desc.on_step) h(*this, inst);
+  });
+  run_motion();
+  run_overlaps();
+  each_in_phase(Phase::EndStep, [&](Instance& inst) {
+    if (const Handler& h = kind_of(inst).desc.on_end_step) h(*this, inst);
+  });
+  run_animation();
+  run_drawing();
+}
+
+void World::enter_room() {
+  room_ = next_room_;
+  next_room_ = nullptr;
+  room_frame_ = 0;
+  view_ = room_->view;
+  phase_ = Phase::RoomEntry;
+  input().clear_touch_keys();
+  for (const PlacedInstance& p : room_->instances) {
+    const KindId k = kinds_.find(p.kind);
+    if (k != kNoKind) create(k, p.x, p.y);
+  }
+  if (!room_->creation_code.empty())
+    if (const CreationCode* code = kinds_.creation_code(room_->creation_code)) (*code)(*this);
+}
+
+void World::run_timers() {
+  each_in_phase(Phase::Timers, [&](Instance& inst) {
+    const Kind& k = kind_of(inst);
+    if (!k.has_timers) return;
+    for (int t = 0; t < kTimerCount && inst.alive; ++t) {
+      if (inst.timer_fire[t] != frame_) continue;
+      inst.timer_fire[t] = -1;
+      if (const Handler& h = kind_of(inst).desc.on_timer[t]) h(*this, inst);
+    }
+  });
+}
+
+void World::run_keys() {
+  const Input& in = input();
+  auto dispatch = [&](std::vector<KeyHandler> KindDesc::*list, bool (Input::*active)(Key) const) {
+    each_in_phase(Phase::Keys, [&](Instance& inst) {
+      const Kind& k = kind_of(inst);
+      if (!k.has_keys) return;
+      for (const KeyHandler& kh : k.desc.*list) {
+        if (!inst.alive || inst.kind != k.id) break;
+        if ((in.*active)(kh.key)) kh.run(*this, inst);
+      }
+    });
+  };
+  dispatch(&KindDesc::on_key_pressed, &Input::pressed);
+  dispatch(&KindDesc::on_key_released, &Input::released);
+  dispatch(&KindDesc::on_key_held, &Input::down);
+  if (!in.any_down()) {
+    each_in_phase(Phase::Keys, [&](Instance& inst) {
+      if (const Handler& h = kind_of(inst).desc.on_no_key) h(*this, inst);
+    });
+  }
+}
+
+void World::run_touches() {
+  const auto& fingers = input().fingers();
+  if (fingers.empty()) return;
+  each_in_phase(Phase::Touches, [&](Instance& inst) {
+    const Kind& k = kind_of(inst);
+    if (!k.has_touch || !k.desc.box) return;
+    const Box b = bounds(inst);
+    bool held = false, released = false;
+    for (const Finger& f : fingers) {
+      // Touch space maps onto the view.
+      const double rx = view_.x + f.x * view_.w / 640.0, ry = view_.y + f.y * view_.h / 960.0;
+      if (rx < b.x1 || rx >= b.x2 || ry < b.y1 || ry >= b.y2) continue;
+      if (f.went_up) released = true;
+      else held = true;
+    }
+    if (held && k.desc.on_touch_held) k.desc.on_touch_held(*this, inst);
+    if (released && inst.alive && inst.kind == k.id && k.desc.on_touch_released) k.desc.on_touch_released(*this, inst);
+  });
+}
+
+void World::run_motion() {
+  each_in_phase(Phase::Motion, [&](Instance& inst) {
+    if (inst.friction != 0 && inst.speed != 0) {
+      const double mag = std::max(0.0, std::fabs(inst.speed) - inst.friction);
+      inst.speed = std::copysign(mag, inst.speed);
+    }
+    if (inst.speed > 0) inst.direction = 0;
+    else if (inst.speed < 0) inst.direction = 180;
+    inst.x += inst.speed;
+  });
+}
+
+void World::run_overlaps() {
+  phase_ = Phase::Overlaps;
+  // Bucket the awake boxes by kind and by every family they belong to.
+  by_kind_.resize(kinds_.size());
+  for (auto& b : by_kind_) b.clear();
+  for (std::uint32_t s : awake_) {
+    const Instance& inst = slots_[s];
+    if (!joins(inst, Phase::Overlaps) || !has_box(inst)) continue;
+    for (KindId k : kind_of(inst).lineage) by_kind_[k].push_back(s);
+  }
+  each_in_phase(Phase::Overlaps, [&](Instance& self) {
+    const Kind& k = kind_of(self);
+    if (k.overlaps.empty() || !k.desc.box) return;
+    for (const auto& [with, run] : k.overlaps) {
+      for (std::uint32_t s : by_kind_[with]) {
+        if (!self.alive || self.kind != k.id) return;
+        Instance& other = slots_[s];
+        if (&other == &self || !other.alive || other.asleep || !kinds_.is_a(other.kind, with)) continue;
+        if (boxes_overlap(bounds(self), bounds(other))) (*run)(*this, self, other);
+      }
+    }
+  });
+}
+
+void World::run_animation() {
+  each_in_phase(Phase::Animation, [&](Instance& inst) {
+    if (inst.image_speed <= 0) return;
+    const Kind& k = kind_of(inst);
+    const double frames = std::max(1, k.desc.frames);
+    inst.image_index += inst.image_speed;
+    if (inst.image_index >= frames) {
+      inst.image_index = std::fmod(inst.image_index, frames);
+      if (k.desc.on_animation_end) k.desc.on_animation_end(*this, inst);
+    }
+  });
+}
+
+bool World::renders_3d() const {
+  if (!services_.draw.mode_3d()) return false;
+  for (std::uint32_t s : awake_) {
+    const Instance& inst = slots_[s];
+    if (inst.alive && !inst.asleep && kind_of(inst).desc.camera) return true;
+  }
+  return false;
+}
+
+void World::run_drawing() {
+  phase_ = Phase::Drawing;
+  draw().begin_frame();
+  draw_order_.clear();
+  for (std::uint32_t s : awake_) {
+    const Instance& inst = slots_[s];
+    if (inst.alive && !inst.asleep && inst.visible && kind_of(inst).desc.on_draw) draw_order_.emplace_back(-inst.depth, s);
+  }
+  // Deepest first; ties keep creation order.
+  std::stable_sort(draw_order_.begin(), draw_order_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [neg_depth, s] : draw_order_) {
+    Instance& inst = slots_[s];
+    if (inst.alive && !inst.asleep && inst.visible)
+      if (const Handler& h = kind_of(inst).desc.on_draw) h(*this, inst);
+  }
+}
+
+void World::leave_room() {
+  phase_ = Phase::RoomEnd;
+  // A room-end handler may ask for another room; the last request wins.
+  each_in_phase(Phase::RoomEnd, [&](Instance& inst) {
+    if (const Handler& h = kind_of(inst).desc.on_room_end) h(*this, inst);
+  });
+  for (Instance& inst : slots_) {
+    if (!inst.alive) continue;
+    inst.alive = false;
+    inst.asleep = false;
+    inst.in_awake_list = false;
+    inst.handle.generation++;
+  }
+  free_slots_.clear();
+  pending_free_.clear();
+  for (std::uint32_t s = 0; s < slots_.size(); ++s) free_slots_.push_back(static_cast<std::uint32_t>(slots_.size()) - 1 - s);
+  awake_.clear();
+  ++awake_version_;
+  sleepers_.clear();
+  widest_sleeper_ = 0;
+  live_count_ = 0;
+}
+
+void World::finish() {
+  // Drop the dead and the sleeping from the awake list, recycle dead slots.
+  awake_.erase(std::remove_if(awake_.begin(), awake_.end(),
+                              [&](std::uint32_t s) {
+                                Instance& inst = slots_[s];
+                                const bool gone = !inst.alive || inst.asleep;
+                                if (gone) inst.in_awake_list = false;
+                                return gone;
+                              }),
+               awake_.end());
+  ++awake_version_;
+  for (std::uint32_t s : pending_free_) free_slots_.push_back(s);
+  pending_free_.clear();
+
+  if (!pending_room_.empty()) {
+    leave_room();
+    next_room_ = rooms_.find(pending_room_);
+    pending_room_.clear();
+  }
+  ++frame_;
+  ++room_frame_;
+  // Whatever joins between frames joins before the next frame starts.
+  phase_ = Phase::RoomEntry;
+}
+
+}  // namespace lajur

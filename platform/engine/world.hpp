@@ -1,0 +1,205 @@
+// The world: the instances of one running room, the frame cycle that drives
+// them and the services their handlers call.
+//
+// A frame runs these phases in order: room entry (a room's first frame only),
+// timers, keys (pressed, released, held, no key), touches, every-frame
+// handlers, motion (friction, then move), overlaps, end-of-frame handlers,
+// animation, drawing (by depth, deepest first), then the room change if one
+// was asked for. Within a phase instances run in creation order. An instance
+// created or woken during a phase joins from the next phase on, and runs its
+// every-frame handler from the next frame. A timer set to N in frame F fires
+// in frame F + N. Sleeping instances take part in nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/instance.hpp"
+#include "platform/engine/kind.hpp"
+#include "platform/engine/room.hpp"
+
+namespace lajur {
+
+class Draw;
+class Sound;
+class Device;
+class Input;
+namespace ini { class Service; }
+
+// Game-wide state that outlives rooms (the game's globals derive from it).
+class WorldState {
+ public:
+  virtual ~WorldState() = default;
+};
+
+struct Services {
+  Draw& draw;
+  Sound& sound;
+  Device& device;
+  Input& input;
+  ini::Service& ini;
+};
+
+enum class Phase : int {
+  RoomEntry, Timers, Keys, Touches, Step, Motion, Overlaps, EndStep, Animation, Drawing, RoomEnd,
+};
+
+class World {
+ public:
+  World(const Registry& kinds, const RoomSet& rooms, Services services, WorldState& state);
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Makes `room` the room of the next frame (its room frame 0). False if unknown.
+  bool start(std::string_view room);
+  // One whole frame: advance() runs every phase up to drawing, finish() makes
+  // the room change that a handler asked for. A dump belongs between them.
+  void run_frame() {
+    advance();
+    finish();
+  }
+  void advance();
+  void finish();
+  // True when the 3D mode is on and the room holds a camera.
+  bool renders_3d() const;
+
+  // Services and state.
+  Draw& draw() { return services_.draw; }
+  Sound& sound() { return services_.sound; }
+  Device& device() { return services_.device; }
+  Input& input() { return services_.input; }
+  ini::Service& ini() { return services_.ini; }
+  WorldState& state() { return state_; }
+  const Registry& kinds() const { return kinds_; }
+  const RoomSet& rooms() const { return rooms_; }
+
+  // Time and rooms.
+  std::int64_t frame() const { return frame_; }          // the frame now running
+  std::int64_t room_frame() const { return room_frame_; }
+  const RoomDesc& room() const { return *room_; }
+  View& view() { return view_; }
+  const View& view() const { return view_; }
+  Phase phase() const { return phase_; }
+  // Asks for a room change at the end of this frame; the last request wins.
+  void goto_room(std::string_view name);
+  const std::string& pending_room() const { return pending_room_; }
+
+  // Instances.
+  KindId kind_id(std::string_view name) const { return kinds_.find(name); }
+  const Kind& kind_of(const Instance& inst) const { return kinds_.kind(inst.kind); }
+  std::string_view kind_name(const Instance& inst) const { return kinds_.kind(inst.kind).desc.name; }
+  bool is_a(const Instance& inst, KindId kind) const { return kinds_.is_a(inst.kind, kind); }
+  Instance& create(KindId kind, double x, double y);
+  Instance& create(std::string_view kind, double x, double y);
+  void destroy(Instance& inst);
+  // Swaps the kind and keeps every field; runs no creation or destruction handler.
+  void change_kind(Instance& inst, KindId kind);
+  Instance* get(InstanceId id);
+
+  // Calls f on every awake, living instance of `kind` (or of its family) in creation order.
+  template <class F>
+  void each(KindId kind, F&& f) {
+    for (size_t i = 0; i < awake_.size(); ++i) {
+      Instance& inst = slots_[awake_[i]];
+      if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) f(inst);
+    }
+  }
+  // Calls f on every awake, living instance whose kind is in the set.
+  template <class F>
+  void each_in(const KindSet& set, F&& f) {
+    for (size_t i = 0; i < awake_.size(); ++i) {
+      Instance& inst = slots_[awake_[i]];
+      if (inst.alive && !inst.asleep && inst.kind < set.size() && set[inst.kind]) f(inst);
+    }
+  }
+  // The earliest awake instance of `kind`; the answer is kept for the rest of
+  // the frame while it stays alive and awake, so singletons cost O(1).
+  Instance* first(KindId kind);
+  int count(KindId kind);
+  // Every instance, sleeping ones too, in creation order (for dumps).
+  void each_instance(const std::function<void(const Instance&)>& f) const;
+  size_t instance_count() const { return live_count_; }
+
+  // Timers.
+  void set_timer(Instance& inst, int timer, int frames);
+  int timer_left(const Instance& inst, int timer) const;  // 0 when not set
+
+  // Boxes, overlaps and tests.
+  bool has_box(const Instance& inst) const { return kind_of(inst).desc.box.has_value(); }
+  Box bounds(const Instance& inst) const;  // in room coordinates; a point when the kind has no box
+  Box bounds_at(const Instance& inst, double x, double y) const;
+  // First awake instance of `kind` whose box overlaps `self`'s box placed at (x, y).
+  Instance* meeting(const Instance& self, double x, double y, KindId kind);
+  // Gap between two bounding boxes, 0 when they touch or overlap.
+  double box_distance(const Instance& a, const Instance& b) const;
+
+  // Sleep and wake.
+  void sleep_all(KindId kind);
+  void sleep_all(const KindSet& kinds);
+  void sleep(Instance& inst);
+  // Wakes every sleeping instance whose box touches the rectangle: O(log n + woken).
+  void wake_region(double x1, double y1, double x2, double y2);
+  size_t sleeping_count() const { return sleepers_.size(); }
+
+ private:
+  struct SleepKey {
+    double x1;
+    std::uint64_t id;
+    std::uint32_t slot;
+    bool operator<(const SleepKey& o) const { return x1 < o.x1 || (x1 == o.x1 && id < o.id); }
+  };
+
+  bool joins(const Instance& inst, Phase phase) const;
+  template <class F>
+  void each_in_phase(Phase phase, F&& f);
+  void insert_awake(Instance& inst);
+  void enter_room();
+  void leave_room();
+  void run_timers();
+  void run_keys();
+  void run_touches();
+  void run_motion();
+  void run_overlaps();
+  void run_animation();
+  void run_drawing();
+
+  const Registry& kinds_;
+  const RoomSet& rooms_;
+  Services services_;
+  WorldState& state_;
+
+  std::deque<Instance> slots_;
+  std::vector<std::uint32_t> free_slots_;
+  std::vector<std::uint32_t> pending_free_;
+  std::vector<std::uint32_t> awake_;  // slots ordered by id
+  std::uint64_t awake_version_ = 0;
+  std::set<SleepKey> sleepers_;
+  double widest_sleeper_ = 0;
+  std::uint64_t next_id_ = 100001;
+  size_t live_count_ = 0;
+
+  const RoomDesc* room_ = nullptr;
+  const RoomDesc* next_room_ = nullptr;
+  View view_;
+  std::string pending_room_;
+  std::int64_t frame_ = 0;
+  std::int64_t room_frame_ = 0;
+  Phase phase_ = Phase::RoomEntry;
+
+  // Scratch reused every frame.
+  std::vector<std::vector<std::uint32_t>> by_kind_;
+  std::vector<std::pair<int, std::uint32_t>> draw_order_;
+  struct FirstCache {
+    std::int64_t frame = -1;
+    std::uint32_t slot = 0;
+  };
+  std::vector<FirstCache> first_cache_;
+};
+
+}  // namespace lajur

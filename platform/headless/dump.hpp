@@ -1,0 +1,28 @@
+// The state dump: one JSON object on one line describing a frame after it
+// was drawn, before its room change.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.hpp"
+#include "platform/headless/json.hpp"
+
+namespace lajur {
+class World;
+}
+
+namespace lajur::headless {
+
+struct DumpInputs {
+  World& world;
+  const HeadlessSound& sound;
+  const HeadlessDevice& device;
+  const std::vector<std::string>& files;
+  std::function<void(Json&)> globals;  // writes the "globals" object's members
+};
+
+std::string dump_frame(const DumpInputs& in);
+
+}  // namespace lajur::headless

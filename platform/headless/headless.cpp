@@ -1,0 +1,103 @@
+#include "platform/headless/headless.hpp"
+
+namespace lajur::headless {
+
+HeadlessSound::Voice& HeadlessSound::voice(std::string_view name) {
+  auto it = voices_.find(name);
+  if (it == voices_.end()) it = voices_.emplace(std::string(name), Voice{}).first;
+  return it->second;
+}
+
+void HeadlessSound::record(std::string_view name, const char* event, double value, bool has_value) {
+  events.push_back({std::string(name), event, value, has_value});
+}
+
+void HeadlessSound::play(std::string_view name, bool loop, int priority) {
+  Voice& v = voice(name);
+  v.playing = true;
+  v.paused = false;
+  v.loop = loop;
+  v.position = 0;
+  record(name, loop ? "loop" : "play", priority, true);
+}
+
+void HeadlessSound::pause(std::string_view name) {
+  Voice& v = voice(name);
+  if (v.playing) v.paused = true;
+  record(name, "pause", 0, false);
+}
+
+void HeadlessSound::resume(std::string_view name) {
+  Voice& v = voice(name);
+  if (v.playing) v.paused = false;
+  record(name, "resume", 0, false);
+}
+
+void HeadlessSound::stop(std::string_view name) {
+  Voice& v = voice(name);
+  v.playing = v.paused = false;
+  v.position = 0;
+  record(name, "stop", 0, false);
+}
+
+void HeadlessSound::set_gain(std::string_view name, double gain) {
+  voice(name).gain = gain;
+  record(name, "gain", gain, true);
+}
+
+double HeadlessSound::position(std::string_view name) const {
+  const auto it = voices_.find(name);
+  return it == voices_.end() || !it->second.playing ? -1 : it->second.position;
+}
+
+bool HeadlessSound::playing(std::string_view name) const {
+  const auto it = voices_.find(name);
+  return it != voices_.end() && it->second.playing;
+}
+
+void HeadlessSound::set_length(std::string_view name, double seconds) { voice(name).length = seconds; }
+
+double HeadlessSound::gain(std::string_view name) const {
+  const auto it = voices_.find(name);
+  return it == voices_.end() ? 1 : it->second.gain;
+}
+
+bool HeadlessSound::paused(std::string_view name) const {
+  const auto it = voices_.find(name);
+  return it != voices_.end() && it->second.paused;
+}
+
+void HeadlessSound::advance(double seconds) {
+  for (auto& [name, v] : voices_) {
+    if (!v.playing || v.paused) continue;
+    v.position += seconds;
+    if (v.length > 0 && v.position >= v.length) {
+      if (v.loop) v.position -= v.length;
+      else v.playing = false;
+    }
+  }
+}
+
+bool HeadlessDevice::message_box(const std::string& text, bool) {
+  messages.push_back(text);
+  if (answers.empty()) return true;
+  const bool ok = answers.front();
+  answers.pop_front();
+  return ok;
+}
+
+void HeadlessDevice::banner_init(const std::string& unit_id) { banner.push_back({"init", {unit_id}, {}}); }
+void HeadlessDevice::banner_add(const std::string& unit_id, int size_code) {
+  banner.push_back({"add", {unit_id}, {static_cast<double>(size_code)}});
+}
+void HeadlessDevice::banner_move(double x, double y) { banner.push_back({"move", {}, {x, y}}); }
+
+void HeadlessDevice::clear_frame_records() {
+  haptics.clear();
+  urls.clear();
+  messages.clear();
+  banner.clear();
+  quit_now = false;
+}
+
+}  // namespace lajur::headless

@@ -1,0 +1,84 @@
+// The deterministic backend: no window and no audio device. Sound keeps a
+// virtual playback clock and records every call; the device answers from the
+// script (network state, message-box answers) and records what the game
+// asked of it. Every run with the same input gives the same output.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device/device.hpp"
+#include "platform/sound/sound.hpp"
+
+namespace lajur::headless {
+
+struct SoundEvent {
+  std::string sound, event;  // event: play, loop, pause, resume, stop, gain
+  double value = 0;
+  bool has_value = false;
+};
+
+class HeadlessSound final : public Sound {
+ public:
+  void play(std::string_view name, bool loop, int priority) override;
+  void pause(std::string_view name) override;
+  void resume(std::string_view name) override;
+  void stop(std::string_view name) override;
+  void set_gain(std::string_view name, double gain) override;
+  double position(std::string_view name) const override;
+  bool playing(std::string_view name) const override;
+
+  // A sound stops by itself after this many seconds (unknown lengths never end).
+  void set_length(std::string_view name, double seconds);
+  double gain(std::string_view name) const;
+  bool paused(std::string_view name) const;
+  // The virtual clock: one frame of playback.
+  void advance(double seconds);
+
+  std::vector<SoundEvent> events;  // since the last clear
+
+ private:
+  struct Voice {
+    bool playing = false, paused = false, loop = false;
+    double position = 0, gain = 1, length = -1;
+  };
+  Voice& voice(std::string_view name);
+  void record(std::string_view name, const char* event, double value, bool has_value);
+  std::map<std::string, Voice, std::less<>> voices_;
+};
+
+struct BannerCall {
+  std::string call;  // init, add, move
+  std::vector<std::string> text_args;
+  std::vector<double> number_args;
+};
+
+class HeadlessDevice final : public Device {
+ public:
+  void haptic(int effect) override { haptics.push_back(effect); }
+  bool network_connected() override { return network; }
+  void open_url(const std::string& url) override { urls.push_back(url); }
+  bool message_box(const std::string& text, bool with_cancel) override;
+  void banner_init(const std::string& unit_id) override;
+  void banner_add(const std::string& unit_id, int size_code) override;
+  void banner_move(double x, double y) override;
+  void quit() override { quit_asked = quit_now = true; }
+  bool quit_requested() const override { return quit_asked; }
+
+  void clear_frame_records();
+
+  bool network = true;
+  std::deque<bool> answers;  // the next message boxes' answers; unanswered ones are confirmed
+  std::vector<int> haptics;
+  std::vector<std::string> urls, messages;
+  std::vector<BannerCall> banner;
+  bool quit_now = false;  // asked during the current frame
+
+ private:
+  bool quit_asked = false;
+};
+
+}  // namespace lajur::headless

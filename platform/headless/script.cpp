@@ -1,0 +1,116 @@
+#include "platform/headless/script.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace lajur::headless {
+
+namespace {
+
+bool parse_long(const std::string& s, long* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0) return false;
+  *out = v;
+  return true;
+}
+
+bool parse_double(const std::string& s, double* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (*end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+struct ActionName {
+  std::string_view name;
+  ScriptAction::Type type;
+  size_t args;
+};
+constexpr ActionName kActions[] = {
+    {"press", ScriptAction::Press, 1},          {"release", ScriptAction::Release, 1},
+    {"touch-down", ScriptAction::TouchDown, 3}, {"touch-move", ScriptAction::TouchMove, 3},
+    {"touch-up", ScriptAction::TouchUp, 1},     {"suspend", ScriptAction::Suspend, 0},
+    {"network", ScriptAction::Network, 1},      {"answer", ScriptAction::Answer, 1},
+    {"autoplay", ScriptAction::Autoplay, 1},
+};
+
+// Reads the arguments of one action; returns an error message or empty.
+std::string read_args(ScriptAction& a, const std::vector<std::string>& args) {
+  switch (a.type) {
+    case ScriptAction::Press:
+    case ScriptAction::Release: {
+      const auto k = key_from_name(args[0]);
+      if (!k) return "unknown key '" + args[0] + "' (a letter, a digit, SPACE, UP, DOWN, CTRL or BACK)";
+      a.key = *k;
+      return {};
+    }
+    case ScriptAction::TouchDown:
+    case ScriptAction::TouchMove:
+    case ScriptAction::TouchUp: {
+      long id = 0;
+      if (!parse_long(args[0], &id) || id < 0) return "touch id must be a whole number >= 0, not '" + args[0] + "'";
+      a.touch_id = static_cast<int>(id);
+      if (a.type == ScriptAction::TouchUp) return {};
+      if (!parse_double(args[1], &a.x) || !parse_double(args[2], &a.y)) return "touch position must be two numbers";
+      return {};
+    }
+    case ScriptAction::Suspend:
+      return {};
+    case ScriptAction::Network:
+    case ScriptAction::Autoplay:
+      if (args[0] != "on" && args[0] != "off") return "expected on or off, not '" + args[0] + "'";
+      a.on = args[0] == "on";
+      return {};
+    case ScriptAction::Answer:
+      if (args[0] != "ok" && args[0] != "cancel") return "expected ok or cancel, not '" + args[0] + "'";
+      a.on = args[0] == "ok";
+      return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<ScriptAction> parse_script(std::string_view text, std::optional<ScriptError>* error) {
+  std::vector<ScriptAction> actions;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  int number = 0;
+  auto fail = [&](std::string message) {
+    *error = ScriptError{number, std::move(message)};
+    return std::vector<ScriptAction>{};
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    ScriptAction a;
+    a.line = number;
+    if (!parse_long(w[0], &a.frame) || a.frame < 0) return fail("frame must be a whole number >= 0, not '" + w[0] + "'");
+    if (w.size() < 2) return fail("missing action after the frame number");
+    const auto* found = std::find_if(std::begin(kActions), std::end(kActions), [&](const ActionName& n) { return n.name == w[1]; });
+    if (found == std::end(kActions)) return fail("unknown action '" + w[1] + "'");
+    a.type = found->type;
+    const size_t given = w.size() - 2;
+    const size_t wanted = a.type == ScriptAction::TouchUp ? 1 : found->args;
+    if (given != wanted)
+      return fail(w[1] + " takes " + std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s") + ", got " +
+                  std::to_string(given));
+    if (std::string msg = read_args(a, {w.begin() + 2, w.end()}); !msg.empty()) return fail(msg);
+    actions.push_back(a);
+  }
+  std::stable_sort(actions.begin(), actions.end(), [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+  return actions;
+}
+
+}  // namespace lajur::headless

@@ -1,0 +1,34 @@
+// Input scripts for the headless runner: one action a line, `FRAME ACTION
+// ARGS`, `#` starting a comment. An action at frame F is seen by frame F's
+// handlers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/key.hpp"
+
+namespace lajur::headless {
+
+struct ScriptAction {
+  enum Type { Press, Release, TouchDown, TouchMove, TouchUp, Suspend, Network, Answer, Autoplay };
+  long frame = 0;
+  Type type = Press;
+  Key key = Key::Space;
+  int touch_id = 0;
+  double x = 0, y = 0;
+  bool on = true;  // network on, answer ok, autoplay on
+  int line = 0;
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a whole script; actions come out in frame order (ties keep line order).
+std::vector<ScriptAction> parse_script(std::string_view text, std::optional<ScriptError>* error);
+
+}  // namespace lajur::headless

@@ -1,0 +1,158 @@
+// The INI service: how the game keeps its saved files (settings, high scores,
+// unlock flags) and reads its chart and room files. A handler opens one file,
+// reads or writes keys as text or numbers, and closes it; closing writes the
+// file atomically, so a crash never leaves a half-written save.
+//
+// Reading is tolerant and never fails: a missing file reads as empty, and
+// lines that make no sense are skipped. The rules, in one place:
+// - Lines end in LF, CRLF or a lone CR; a UTF-8 byte-order mark is ignored.
+// - Names and values are trimmed of spaces and tabs; a line starting with ';'
+//   or '#' is a comment. There are no comments after a value ("a=1 ;x" reads
+//   as "1 ;x").
+// - "[name]" starts a section (anything after the ']' is ignored). A line
+//   starting with '[' but without ']' is broken: it and the keys after it, up
+//   to the next good section line, are skipped, so they cannot spill into the
+//   section before.
+// - "key=value" splits at the first '=', so values may hold '='. A value in
+//   one pair of double quotes loses that pair.
+// - Keys before the first section and lines without '=' are skipped.
+// - A section that appears twice is one section: the later lines add keys to
+//   it. A key that appears twice keeps the later value (and the place of the
+//   first), wherever the repeat is.
+// - Names compare case-sensitively.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lajur::ini {
+
+// Where files live. Relative names are resolved against a root folder (the data folder).
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  virtual std::optional<std::string> read(const std::string& name) = 0;  // nullopt if missing/unreadable
+  virtual bool exists(const std::string& name) = 0;
+  // Replace the file atomically: write a temporary file beside it, flush (fsync), rename over.
+  // Returns false on failure and then leaves the old file whole.
+  virtual bool write_atomic(const std::string& name, std::string_view contents) = 0;
+};
+
+// Files on disk under a root folder (created on first write, with parent folders such as charts/).
+// Absolute names are used as they are (asset files); relative names go under the root.
+// The temporary file of a write is the target's name plus ".tmp"; a write
+// that stopped before its rename leaves it behind, and the next write of the
+// same file replaces it. Nothing ever reads it.
+class DiskFileStore final : public FileStore {
+ public:
+  explicit DiskFileStore(std::filesystem::path root);
+
+  std::optional<std::string> read(const std::string& name) override;
+  bool exists(const std::string& name) override;  // a regular file; a folder of that name is not one
+  bool write_atomic(const std::string& name, std::string_view contents) override;
+
+  const std::filesystem::path& root() const { return root_; }
+  // The path on disk that a name stands for.
+  std::filesystem::path resolve(const std::string& name) const;
+
+  // Called with the relative name after every successful write (the web build syncs storage here,
+  // the headless runner records it for its dump).
+  std::function<void(const std::string& name)> on_written;
+  // Test hook that simulates a crash: when set, write_atomic writes and flushes the temporary file
+  // and then stops before the rename, returning false (as if the process were killed there).
+  bool fail_before_rename = false;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A parsed INI document that keeps sections and keys in file order.
+class Document {
+ public:
+  static Document parse(std::string_view text);
+  // "[section]" lines and "key=value" lines with LF ends, a blank line between
+  // sections. A value that trimming or quote stripping would change is
+  // written in quotes, so every value reads back as it was set.
+  std::string serialize() const;
+
+  // nullptr when the section or the key is missing.
+  const std::string* get(std::string_view section, std::string_view key) const;
+  // Adds the section and the key if they are new, at the end. False (and
+  // nothing changes) when the names or the value cannot be stored in an INI
+  // file (see the storable_* checks).
+  bool set(std::string_view section, std::string_view key, std::string_view value);
+  bool has_section(std::string_view section) const;
+  bool empty() const { return sections_.empty(); }
+
+  // A name reads back as written unless it has a line break or surrounding
+  // spaces; a key also must not be empty, hold '=' or start like a comment or
+  // a section; a section name must not hold ']'.
+  static bool storable_section(std::string_view name);
+  static bool storable_key(std::string_view key);
+  static bool storable_value(std::string_view value);  // no line breaks
+
+ private:
+  struct Entry {
+    std::string key;
+    std::string value;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+    std::map<std::string, size_t, std::less<>> key_index;
+  };
+
+  // The index of the section, added at the end if it is new.
+  size_t section_at(std::string_view name);
+  static void put(Section& section, std::string_view key, std::string_view value);
+
+  std::vector<Section> sections_;
+  std::map<std::string, size_t, std::less<>> section_index_;
+};
+
+// The service the game calls. One file open at a time; open/read/write/close within one handler.
+// Reads without an open file give the fallback; writes without one are dropped.
+class Service {
+ public:
+  explicit Service(FileStore& store);
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+  ~Service();  // closes (and so writes) a file left open
+
+  void open(const std::string& name);  // a missing file reads as empty; opening another file closes the first
+  void close();                        // writes the file (atomically) if anything was written since open
+
+  std::string read_string(std::string_view section, std::string_view key, std::string_view fallback) const;
+  // A value that is not a number (after trimming spaces) reads as 0, not as
+  // the fallback: the fallback is for a missing key only. The game only ever
+  // writes numbers, so such a value was written by hand.
+  double read_real(std::string_view section, std::string_view key, double fallback) const;
+  // A write whose names or value cannot be stored is dropped with a message on stderr.
+  void write_string(std::string_view section, std::string_view key, std::string_view value);
+  // Whole numbers without a decimal point ("70"), others in the fewest digits
+  // that read back as the same double.
+  void write_real(std::string_view section, std::string_view key, double value);
+
+  bool section_exists(std::string_view section) const;
+  bool file_exists(const std::string& name) const;  // independent of the open file (on disk, not pending writes)
+  bool is_open() const { return open_; }
+
+ private:
+  FileStore& store_;
+  Document doc_;
+  std::string name_;
+  bool open_ = false;
+  bool dirty_ = false;
+};
+
+// The text that write_real stores, and the number read_real finds in a text
+// (nullopt when the trimmed text is not a number).
+std::string format_real(double value);
+std::optional<double> parse_real(std::string_view text);
+
+}  // namespace lajur::ini

@@ -1,0 +1,124 @@
+#include "play/hits.hpp"
+
+#include "core/catalogue.hpp"
+#include "core/globals.hpp"
+#include "feedback/hit_effects.hpp"
+#include "feedback/play_overlay.hpp"
+#include "platform/device/device.hpp"
+#include "platform/engine/world.hpp"
+#include "play/lanes.hpp"
+#include "play/rig.hpp"
+
+namespace lajur::play {
+
+namespace {
+
+constexpr double kHitScore = 70;
+constexpr double kDroppedGain = 0.1;
+constexpr int kMissedPressHaptic = 3;
+
+const RigKinds& k() { return rig_kinds(); }
+
+void count_hit(World& w) {
+  core::Globals& g = core::globals(w);
+  core::all_music_gain(w, 1);
+  core::add_to_active_score(w, kHitScore);
+  g.combo += 1;
+  g.dapat += 1;
+}
+
+void tap_hit(World& w, Instance& fret, Instance& note) {
+  const int lane = w.kind_of(fret).desc.param;
+  w.change_kind(fret, k().flash[lane]);
+  w.destroy(note);
+  count_hit(w);
+  feedback::show_tap_hit(w, lane, fret);
+  feedback::switch_panels(w, lane);
+}
+
+void long_hit(World& w, Instance& fret, Instance& note) {
+  const int lane = w.kind_of(fret).desc.param;
+  w.destroy(note);
+  count_hit(w);
+  feedback::show_flame(w, lane, fret);
+  feedback::switch_panels(w, lane);
+}
+
+void trail_score(World& w, Instance& segment, Instance& fret) {
+  const int lane = w.kind_of(segment).desc.param;
+  core::add_to_active_score(w, kHitScore);
+  w.destroy(segment);
+  feedback::show_flame(w, lane, fret);
+}
+
+void miss(World& w, Instance&, Instance& note) {
+  core::Globals& g = core::globals(w);
+  g.tinggal += 1;
+  g.combo = 0;
+  if (g.suara == 1) core::all_music_gain(w, kDroppedGain);
+  w.destroy(note);
+}
+
+void press_lane(World& w, int lane) {
+  w.each(k().idle[lane], [&](Instance& fret) { w.change_kind(fret, k().held[lane]); });
+}
+
+void release_lane(World& w, int lane) {
+  w.each(k().held[lane], [&](Instance& fret) {
+    const bool note_under = w.meeting(fret, fret.x, fret.y, k().tap[lane]) ||
+                            w.meeting(fret, fret.x, fret.y, k().long_note[lane]);
+    if (!note_under && core::globals(w).getar == 1) w.device().haptic(kMissedPressHaptic);
+    w.change_kind(fret, k().idle[lane]);
+  });
+}
+
+// A tap note under its lane's idle fret takes itself away, unscored.
+void remove_if_under_idle_fret(World& w, Instance& note) {
+  const int lane = w.kind_of(note).desc.param;
+  if (w.meeting(note, note.x, note.y, k().idle[lane])) w.destroy(note);
+}
+
+void end_of_song(World& w, Instance& marker, Instance&) {
+  core::goto_active_result(w);
+  w.destroy(marker);
+}
+
+void add_lane_input(Registry& r) {
+  KindDesc input{.name = "control_tombol"};
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    input.on_key_pressed.push_back({kLanes[lane].key, [lane](World& w, Instance&) { press_lane(w, lane); }});
+    input.on_key_released.push_back({kLanes[lane].key, [lane](World& w, Instance&) { release_lane(w, lane); }});
+  }
+  r.add(std::move(input));
+}
+
+}  // namespace
+
+void register_hits(Registry& r) {
+  add_lane_input(r);
+  const RigKinds& kinds = k();
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    const LaneNames& l = kLanes[lane];
+    KindDesc& held = r.edit(kinds.held[lane]);
+    held.on_overlap.push_back({std::string(kTapFamily), tap_hit});
+    held.on_overlap.push_back({std::string(kLongFamily), long_hit});
+    r.edit(kinds.flash[lane]).on_animation_end = [lane](World& w, Instance& fret) {
+      w.change_kind(fret, rig_kinds().idle[lane]);
+    };
+    KindDesc& trail = r.edit(kinds.trail[lane]);
+    trail.on_overlap.push_back({std::string(l.held_fret), trail_score});
+    trail.on_overlap.push_back({"batas_akhir", [](World& w, Instance& self, Instance&) { w.destroy(self); }});
+    KindDesc& tap = r.edit(kinds.tap[lane]);
+    auto& removal = l.removal_while_down ? tap.on_key_held : tap.on_key_pressed;
+    removal.push_back({l.removal_key, remove_if_under_idle_fret});
+  }
+  KindDesc& miss_line = r.edit(kinds.miss_line);
+  miss_line.on_overlap.push_back({std::string(kTapFamily), miss});
+  miss_line.on_overlap.push_back({std::string(kLongFamily), miss});
+  KindDesc& marker = r.edit(kinds.end_marker);
+  for (int lane : {kYellow})
+    for (const std::string_view fret : {kLanes[lane].idle_fret, kLanes[lane].held_fret, kLanes[lane].flash_fret})
+      marker.on_overlap.push_back({std::string(fret), end_of_song});
+}
+
+}  // namespace lajur::play

@@ -1,0 +1,276 @@
+// The frame contract: phase order, creation order, timers, room entry and
+// change, kind changes, input within a frame, motion, sleep and handles.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/headless_game.hpp"
+#include "tests/test_support.hpp"
+
+namespace lajur {
+namespace {
+
+// A world of a few probe kinds whose handlers write what they see to a log.
+class FrameContract : public ::testing::Test {
+ protected:
+  std::vector<std::string> log;
+  Registry kinds;
+  RoomSet rooms;
+  test::TempDir dir;
+
+  Handler note(std::string what) {
+    return [this, what](World& w, Instance&) { log.push_back(std::to_string(w.room_frame()) + " " + what); };
+  }
+
+  void add_room(std::string name, std::vector<PlacedInstance> placed, std::string creation = {}) {
+    RoomDesc r;
+    r.name = std::move(name);
+    r.instances = std::move(placed);
+    r.creation_code = std::move(creation);
+    rooms.add(std::move(r));
+  }
+
+  std::unique_ptr<app::HeadlessGame> start(const std::string& room) {
+    const auto problems = kinds.finalize();
+    EXPECT_TRUE(problems.empty());
+    auto g = std::make_unique<app::HeadlessGame>(dir.str(), kinds, rooms);
+    EXPECT_TRUE(g->world().start(room));
+    return g;
+  }
+
+  static std::array<Handler, kTimerCount> timer(int n, Handler h) {
+    std::array<Handler, kTimerCount> timers{};
+    timers[static_cast<size_t>(n)] = std::move(h);
+    return timers;
+  }
+
+  size_t count(const std::string& entry) const { return static_cast<size_t>(std::count(log.begin(), log.end(), entry)); }
+};
+
+TEST_F(FrameContract, PhasesRunInOrder) {
+  kinds.add({.name = "target", .box = Box{-5, -5, 5, 5}});
+  kinds.add({.name = "probe",
+             .box = Box{-5, -5, 5, 5},
+             .frames = 1,
+             .image_speed = 1,
+             .on_create = [this](World& w, Instance& self) {
+               log.push_back("create");
+               w.set_timer(self, 3, 1);
+             },
+             .on_step = note("step"),
+             .on_end_step = note("end step"),
+             .on_draw = note("draw"),
+             .on_animation_end = note("animation end"),
+             .on_touch_held = note("touch held"),
+             .on_timer = timer(3, note("timer 3")),
+             .on_key_pressed = {{key_of('A'), note("press A")}},
+             .on_overlap = {{"target", [this](World& w, Instance&, Instance&) {
+                              log.push_back(std::to_string(w.room_frame()) + " overlap");
+                            }}}});
+  add_room("r", {{"target", 100, 100}, {"probe", 100, 100}});
+  auto g = start("r");
+  g->step();  // frame 0: room entry
+  log.clear();
+  g->input().key_down(key_of('A'));
+  g->input().touch_down(0, 100, 100);  // touch space maps onto the 640 x 960 view
+  g->step();
+  const std::vector<std::string> want = {"1 timer 3", "1 press A", "1 touch held", "1 step", "1 overlap",
+                                         "1 end step", "1 animation end", "1 draw"};
+  EXPECT_EQ(log, want);
+}
+
+TEST_F(FrameContract, InstancesRunInCreationOrderAndNewcomersWaitForTheNextStep) {
+  for (const char* name : {"a", "b"})
+    kinds.add({.name = name, .on_step = note(std::string(name) + " step"), .on_end_step = note(std::string(name) + " end")});
+  kinds.add({.name = "spawner", .on_step = [this](World& w, Instance&) {
+               log.push_back(std::to_string(w.room_frame()) + " spawner step");
+               if (w.room_frame() == 0) w.create("a", 0, 0);
+             }});
+  add_room("r", {{"b", 0, 0}, {"spawner", 0, 0}, {"a", 0, 0}});
+  auto g = start("r");
+  g->step(2);
+  const std::vector<std::string> want = {
+      // Placed instances run every phase of the room's first frame, in creation order.
+      "0 b step", "0 spawner step", "0 a step",
+      // The newcomer joins the end-of-frame phase at once, the every-frame one next frame.
+      "0 b end", "0 a end", "0 a end",
+      "1 b step", "1 spawner step", "1 a step", "1 a step",
+      "1 b end", "1 a end", "1 a end"};
+  EXPECT_EQ(log, want);
+}
+
+TEST_F(FrameContract, TimerSetToNFiresNFramesLater) {
+  struct Case {
+    long set_in_frame;
+    int frames;
+  };
+  for (const Case c : {Case{0, 5}, Case{3, 1}, Case{2, 30}}) {
+    log.clear();
+    kinds = Registry{};
+    rooms = RoomSet{};
+    kinds.add({.name = "t",
+               .on_step = [&, c](World& w, Instance& self) {
+                 if (w.room_frame() == c.set_in_frame) w.set_timer(self, 0, c.frames);
+               },
+               .on_timer = {note("fired")}});
+    add_room("r", {{"t", 0, 0}});
+    auto g = start("r");
+    g->step(static_cast<int>(c.set_in_frame) + c.frames + 3);
+    EXPECT_EQ(log, std::vector<std::string>{std::to_string(c.set_in_frame + c.frames) + " fired"})
+        << "set in frame " << c.set_in_frame << " to " << c.frames;
+  }
+}
+
+TEST_F(FrameContract, RoomChangeHappensAfterRoomEndHandlersAndTheLastRequestWins) {
+  kinds.add({.name = "leaver",
+             .on_step = [this](World& w, Instance&) {
+               log.push_back(std::to_string(w.room_frame()) + " leaver step");
+               if (w.room_frame() == 2) {
+                 w.goto_room("nowhere");  // unknown rooms are not asked for
+                 w.goto_room("second");
+                 w.goto_room("third");
+               }
+             },
+             .on_end_step = note("leaver end"),
+             .on_room_end = [this](World& w, Instance&) {
+               log.push_back("room end in " + w.room().name);
+               w.goto_room("fourth");
+             }});
+  kinds.add({.name = "arrival", .on_create = [this](World& w, Instance&) { log.push_back("arrived in " + w.room().name); }});
+  add_room("first", {{"leaver", 0, 0}});
+  for (const char* name : {"second", "third", "fourth"}) add_room(name, {{"arrival", 0, 0}});
+  auto g = start("first");
+  g->step(3);
+  EXPECT_EQ(g->world().room().name, "first");  // the change waits for the next frame
+  g->step();
+  EXPECT_EQ(g->world().room().name, "fourth");
+  EXPECT_EQ(g->world().room_frame(), 1);  // its room frame 0 has run
+  const std::vector<std::string> want = {"0 leaver step", "0 leaver end", "1 leaver step", "1 leaver end",
+                                         "2 leaver step", "2 leaver end", "room end in first", "arrived in fourth"};
+  EXPECT_EQ(log, want);
+}
+
+TEST_F(FrameContract, ChangingKindKeepsEveryFieldAndRunsNoCreationOrDestruction) {
+  kinds.add({.name = "before",
+             .on_create = note("create before"),
+             .on_destroy = note("destroy before"),
+             .on_step = [this](World& w, Instance& self) {
+               log.push_back(std::to_string(w.room_frame()) + " before step");
+               self.speed = 3;
+               self.z = 7;
+               w.set_timer(self, 2, 4);
+               w.change_kind(self, w.kind_id("after"));
+             },
+             .on_end_step = note("before end")});
+  kinds.add({.name = "after", .on_create = note("create after"), .on_destroy = note("destroy after"),
+             .on_end_step = note("after end")});
+  add_room("r", {{"before", 10, 20}});
+  auto g = start("r");
+  g->step();
+  Instance* inst = g->world().first(g->world().kind_id("after"));
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->x, 13);  // moved by the speed it kept
+  EXPECT_EQ(inst->xstart, 10);
+  EXPECT_EQ(inst->z, 7);
+  EXPECT_EQ(g->world().timer_left(*inst, 2), 3);
+  EXPECT_EQ(g->world().first(g->world().kind_id("before")), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"0 create before", "0 before step", "0 after end"}));
+}
+
+TEST_F(FrameContract, KeyPressedAndReleasedWithinOneFrameHoldsForOneFrame) {
+  kinds.add({.name = "k",
+             .on_no_key = note("no key"),
+             .on_key_pressed = {{key_of('S'), note("press")}},
+             .on_key_released = {{key_of('S'), note("release")}},
+             .on_key_held = {{key_of('S'), note("held")}}});
+  add_room("r", {{"k", 0, 0}});
+  auto g = start("r");
+  g->step();
+  log.clear();
+  g->input().key_down(key_of('S'));
+  g->input().key_up(key_of('S'));
+  g->step(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"1 press", "1 held", "2 release", "2 no key"}));
+}
+
+TEST_F(FrameContract, TapOfAFingerCountsForOneFrameOnTouchKeys) {
+  kinds.add({.name = "k", .on_key_pressed = {{key_of('G'), note("G")}}, .on_key_released = {{key_of('G'), note("G up")}}});
+  add_room("r", {{"k", 0, 0}});
+  auto g = start("r");
+  g->step();
+  g->input().add_touch_key(465, 540, 72, 500, key_of('G'));
+  log.clear();
+  g->input().touch_down(3, 500, 700);
+  g->input().touch_up(3);
+  g->step(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"1 G", "2 G up"}));
+}
+
+TEST_F(FrameContract, FrictionNeverReversesAndDirectionFollowsTheSpeed) {
+  kinds.add({.name = "m"});
+  add_room("r", {{"m", 0, 0}});
+  auto g = start("r");
+  g->step();
+  Instance* m = g->world().first(g->world().kind_id("m"));
+  struct Case {
+    double speed, friction, moved, speed_after, direction;
+  };
+  for (const Case c : {Case{2.2, 0.2, 2, 2, 0}, Case{-2.2, 0.2, -2, -2, 180}, Case{0.1, 0.2, 0, 0, 180},
+                       Case{-0.1, 0.5, 0, 0, 180}, Case{3, 0, 3, 3, 0}}) {
+    m->x = 0;
+    m->speed = c.speed;
+    m->friction = c.friction;
+    if (c.speed == 0.1) m->direction = 180;  // standing keeps the last direction
+    g->step();
+    EXPECT_DOUBLE_EQ(m->x, c.moved) << c.speed;
+    EXPECT_DOUBLE_EQ(m->speed, c.speed_after) << c.speed;
+    EXPECT_EQ(m->direction, c.direction) << c.speed;
+  }
+}
+
+TEST_F(FrameContract, SleepersTakePartInNothingUntilWoken) {
+  kinds.add({.name = "note", .box = Box{-1, -1, 1, 1}, .on_step = note("note step"), .on_draw = note("note draw")});
+  kinds.add({.name = "finder", .box = Box{-100, -100, 100, 100}, .on_overlap = {{"note", [this](World&, Instance&, Instance&) {
+                                                                             log.push_back("found");
+                                                                           }}}});
+  add_room("r", {{"note", 50, 0}, {"note", 5000, 0}, {"finder", 0, 0}});
+  auto g = start("r");
+  World& w = g->world();
+  g->step();
+  w.sleep_all(w.kind_id("note"));
+  log.clear();
+  g->step();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(w.count(w.kind_id("note")), 0);
+  Instance* finder = w.first(w.kind_id("finder"));
+  EXPECT_EQ(w.meeting(*finder, 0, 0, w.kind_id("note")), nullptr);
+  EXPECT_EQ(w.sleeping_count(), 2u);
+
+  w.wake_region(40, -10, 60, 10);  // touches only the near note
+  EXPECT_EQ(w.sleeping_count(), 1u);
+  g->step();
+  EXPECT_EQ(log, (std::vector<std::string>{"2 note step", "found", "2 note draw"}));
+  EXPECT_EQ(w.count(w.kind_id("note")), 1);
+}
+
+TEST_F(FrameContract, HandlesGoStaleWhenTheirInstanceIsDestroyed) {
+  kinds.add({.name = "n"});
+  add_room("r", {{"n", 0, 0}});
+  auto g = start("r");
+  g->step();
+  World& w = g->world();
+  Instance* n = w.first(w.kind_id("n"));
+  const InstanceId id = n->handle;
+  EXPECT_EQ(w.get(id), n);
+  w.destroy(*n);
+  EXPECT_EQ(w.get(id), nullptr);
+  g->step(2);
+  Instance& again = w.create(w.kind_id("n"), 0, 0);  // may reuse the slot
+  EXPECT_EQ(w.get(id), nullptr);
+  EXPECT_EQ(w.get(again.handle), &again);
+}
+
+}  // namespace
+}  // namespace lajur

@@ -1,0 +1,114 @@
+// The headless runner's command line, scripts and dump format.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/headless_runner.hpp"
+#include "app/options.hpp"
+#include "tests/test_support.hpp"
+
+namespace lajur {
+namespace {
+
+struct RunResult {
+  int code;
+  std::vector<std::string> lines;
+  std::string err;
+};
+
+RunResult run_lajur(std::vector<std::string> args) {
+  const app::ParseResult parsed = app::parse_options(args);
+  if (!parsed.error.empty()) return {2, {}, parsed.error};
+  std::ostringstream out, err;
+  RunResult r{app::run_headless(parsed.options, out, err), {}, err.str()};
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+  return r;
+}
+
+TEST(Runner, TenFramesDumpTheStartUpThenTheMenu) {
+  test::TempDir dir;
+  const RunResult r = run_lajur({"--headless", "--frames", "10", "--dump", "all", "--data-dir", dir.str()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 10u);
+  for (int f = 0; f < 10; ++f) {
+    const std::string& line = r.lines[static_cast<size_t>(f)];
+    EXPECT_EQ(line.rfind("{\"frame\":" + std::to_string(f) + ",", 0), 0u) << line;
+    const std::string room = f <= 5 ? "running_variabel" : "menu";
+    EXPECT_NE(line.find("\"room\":\"" + room + "\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"room_frame\":" + std::to_string(f <= 5 ? f : f - 6) + ","), std::string::npos) << line;
+  }
+  // The start-up object is dumped with the engine's fields; every global has its value.
+  EXPECT_NE(r.lines[0].find("\"object\":\"alarm_pengenalan\""), std::string::npos);
+  EXPECT_NE(r.lines[0].find("\"global.lagupancasila\":1"), std::string::npos);
+  EXPECT_NE(r.lines[0].find("\"global.scorequellaro\":0"), std::string::npos);
+  EXPECT_EQ(r.lines[0].find("global.banner_id"), std::string::npos);  // no value yet
+}
+
+TEST(Runner, DumpsOnlyTheListedFrames) {
+  test::TempDir dir;
+  const RunResult r = run_lajur({"--headless", "--frames", "8", "--dump", "0,6,7,99", "--data-dir", dir.str()});
+  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[1].rfind("{\"frame\":6,", 0), 0u);
+}
+
+TEST(Runner, RoomFlagStartsThereWithStartValues) {
+  test::TempDir dir;
+  const RunResult r = run_lajur({"--headless", "--frames", "1", "--dump", "0", "--room", "menu", "--data-dir", dir.str()});
+  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_NE(r.lines[0].find("\"room\":\"menu\",\"room_frame\":0"), std::string::npos);
+  EXPECT_NE(r.lines[0].find("\"global.jalan\":0"), std::string::npos);
+}
+
+TEST(Runner, BadArgumentsExitWithTwo) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--headless", "--frames"},        {"--headless", "--frames", "ten"}, {"--headless", "--frames", "-1"},
+      {"--headless", "--dump", "x,1"},   {"--headless", "--wat"},          {"--headless", "--room", "nope"},
+      {"--headless", "--script", "/nonexistent/script"},
+  };
+  for (const auto& args : bad) {
+    const RunResult r = run_lajur(args);
+    EXPECT_EQ(r.code, 2) << args.back();
+    EXPECT_FALSE(r.err.empty()) << args.back();
+    EXPECT_TRUE(r.lines.empty());
+  }
+}
+
+TEST(Runner, BadScriptLinesNameTheFileAndLine) {
+  test::TempDir dir;
+  struct Case {
+    std::string script, message;
+  };
+  const std::vector<Case> cases = {
+      {"0 press A\n# fine\n3 press F12\n", ":3: unknown key 'F12'"},
+      {"x press A\n", ":1: frame must be a whole number"},
+      {"1 jump\n", ":1: unknown action 'jump'"},
+      {"\n\n2 touch-down 0 10\n", ":3: touch-down takes 3 arguments, got 2"},
+      {"4 network maybe\n", ":1: expected on or off"},
+      {"5 answer yes\n", ":1: expected ok or cancel"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.str() + "/script.txt";
+    std::ofstream(path) << c.script;
+    const RunResult r = run_lajur({"--headless", "--frames", "3", "--script", path, "--data-dir", dir.str()});
+    EXPECT_EQ(r.code, 2) << c.script;
+    EXPECT_NE(r.err.find(path + c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(Runner, ScriptActionsAreSeenByTheirFrame) {
+  test::TempDir dir;
+  const std::string path = dir.str() + "/script.txt";
+  std::ofstream(path) << "2 network off   # comment\n1 touch-down 0 320 480\n1 touch-up 0\n";
+  const RunResult r = run_lajur({"--headless", "--frames", "3", "--dump", "all", "--script", path, "--data-dir", dir.str()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.lines.size(), 3u);
+}
+
+}  // namespace
+}  // namespace lajur

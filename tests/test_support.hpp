@@ -1,0 +1,40 @@
+// Helpers shared by the tests: temporary data folders and small worlds.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/game.hpp"
+#include "app/headless_game.hpp"
+
+namespace lajur::test {
+
+// A fresh, empty folder removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The game's rooms plus the test rooms under tests/rooms.
+const RoomSet& rooms_with_test_rooms();
+
+// A headless game of the real kinds and rooms plus the test rooms, in its own data folder.
+class GameFixture {
+ public:
+  GameFixture();
+  app::HeadlessGame& game() { return game_; }
+
+ private:
+  TempDir dir_;
+  app::HeadlessGame game_;
+};
+
+}  // namespace lajur::test

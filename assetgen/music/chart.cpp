@@ -1,0 +1,391 @@
+#include "assetgen/music/chart.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "play/constants.hpp"
+#include "play/lanes.hpp"
+
+namespace lajur::music {
+namespace {
+
+using play::kLaneCount;
+
+constexpr double kUnitsPerSecond = play::kRigSpeed * play::kFramesPerSecond;
+// A fresh press after a flash is the least; players like a little more.
+constexpr int kHardLaneGapFrames = play::kFlashFrames + 1;
+constexpr int kPreferredLaneGapFrames = 12;
+constexpr int kFramesAfterTrail = 8;
+constexpr int kMinTrailSegments = 3;
+constexpr int kPointsPerNote = 70;
+constexpr int kMilestoneStep = 20;
+constexpr int kMilestoneCount = 13;
+// Notes start once the activation window and the view ahead of it have
+// passed the track's start, and stop a little before the music does.
+constexpr double kFirstNoteSeconds = (play::kWindowAhead + 70.0) / kUnitsPerSecond + 0.3;
+constexpr double kEndMarkerLead = 0.5;
+
+struct Candidate {
+  double time = 0;
+  double held = 0;  // seconds the lead holds it; 0 for drums
+  bool lead = false;
+  bool low = false;  // low drum
+  int strength = 0;  // metric weight: bar start 4 .. off the eighths 0
+  int contourLane = 2;
+};
+
+struct Config {
+  double minGap;
+  double longMin;
+  bool drums;
+  bool chords;
+  size_t budget = std::numeric_limits<size_t>::max();  // most rows to keep
+};
+
+struct PlacedNote {
+  int frame = 0;
+  int lane = 0;
+  int trailSegments = 0;
+};
+
+int metricStrength(double beat, int beatsPerBar) {
+  double inBar = std::fmod(beat, beatsPerBar);
+  auto on = [&](double grid) { return std::abs(inBar / grid - std::round(inBar / grid)) < 1e-6; };
+  if (on(beatsPerBar)) return 4;
+  if (beatsPerBar % 2 == 0 && on(beatsPerBar / 2.0)) return 3;
+  if (on(1.0)) return 2;
+  if (on(0.5)) return 1;
+  return 0;
+}
+
+int frameOf(double seconds) { return static_cast<int>(std::lround(seconds * play::kFramesPerSecond)); }
+
+double xOfFrame(int frame) { return play::kFretX + play::kRigSpeed * frame; }
+
+std::vector<Candidate> leadCandidates(const Song& song) {
+  std::vector<Candidate> found;
+  const Part* lead = song.partsOf(Role::kLead).front();
+  std::vector<const Note*> notes;
+  for (const Note& note : lead->notes) {
+    // A lead chord is charted by its top note.
+    if (!notes.empty() && std::abs(notes.back()->beat - note.beat) < 1e-9) {
+      if (note.pitch > notes.back()->pitch) notes.back() = &note;
+      continue;
+    }
+    notes.push_back(&note);
+  }
+  // Lanes follow the melody within a few seconds around each note.
+  for (size_t i = 0; i < notes.size(); ++i) {
+    double t = song.secondsAt(notes[i]->beat);
+    int lo = notes[i]->pitch, hi = notes[i]->pitch;
+    for (const Note* other : notes) {
+      if (std::abs(song.secondsAt(other->beat) - t) <= 4.0) {
+        lo = std::min(lo, other->pitch);
+        hi = std::max(hi, other->pitch);
+      }
+    }
+    Candidate c;
+    c.time = t;
+    c.held = song.secondsAt(notes[i]->length);
+    c.lead = true;
+    c.strength = metricStrength(notes[i]->beat, song.beatsPerBar);
+    c.contourLane = hi > lo ? static_cast<int>(std::lround(4.0 * (notes[i]->pitch - lo) / (hi - lo))) : 2;
+    found.push_back(c);
+  }
+  return found;
+}
+
+std::vector<Candidate> drumCandidates(const Song& song) {
+  std::map<double, Candidate> byBeat;
+  for (const Part* part : song.partsOf(Role::kDrums)) {
+    for (const Note& note : part->notes) {
+      if (!isChartableDrum(part->instrument.type, note.pitch)) continue;
+      auto [it, fresh] = byBeat.try_emplace(note.beat);
+      Candidate& c = it->second;
+      bool low = isLowDrum(part->instrument.type, note.pitch);
+      c.low = fresh ? low : (c.low && low);
+      c.time = song.secondsAt(note.beat);
+      c.strength = metricStrength(note.beat, song.beatsPerBar);
+    }
+  }
+  std::vector<Candidate> found;
+  for (auto& [beat, c] : byBeat) found.push_back(c);
+  return found;
+}
+
+bool inWindow(const Candidate& c, double until) { return c.time >= kFirstNoteSeconds && c.time <= until; }
+
+class LaneBook {
+ public:
+  LaneBook() { freeFrom_.fill(-1000000); }
+  bool freeAt(int lane, int frame, int gap) const { return frame >= freeFrom_[lane] + gap; }
+  void tap(int lane, int frame) { freeFrom_[lane] = frame; }
+  void hold(int lane, int endFrame) { freeFrom_[lane] = endFrame + kFramesAfterTrail - kHardLaneGapFrames; }
+  int lastUse(int lane) const { return freeFrom_[lane]; }
+
+ private:
+  std::array<int, kLaneCount> freeFrom_;
+};
+
+// The nearest free lane to `wanted`, not `avoid`; -1 when none is free.
+int pickLane(const LaneBook& book, int wanted, int frame, int avoid) {
+  for (int gap : {kPreferredLaneGapFrames, kHardLaneGapFrames}) {
+    for (int distance = 0; distance < kLaneCount; ++distance) {
+      for (int lane : {wanted + distance, wanted - distance}) {
+        if (lane < 0 || lane >= kLaneCount || lane == avoid) continue;
+        if (book.freeAt(lane, frame, gap)) return lane;
+      }
+    }
+  }
+  return -1;
+}
+
+int drumLane(const LaneBook& book, const Candidate& c) {
+  int a = c.low ? 0 : kLaneCount - 1, b = c.low ? 1 : kLaneCount - 2;
+  return book.lastUse(a) <= book.lastUse(b) ? a : b;
+}
+
+struct Row {
+  const Candidate* main = nullptr;
+  const Candidate* partner = nullptr;  // a drum sounding with a lead note
+};
+
+uint32_t bitReversed(uint32_t value) {
+  uint32_t result = 0;
+  for (int bit = 0; bit < 32; ++bit) result |= ((value >> bit) & 1u) << (31 - bit);
+  return result;
+}
+
+std::vector<Row> selectRows(const std::vector<Candidate>& pool, const Config& config) {
+  std::vector<const Candidate*> order;
+  for (const Candidate& c : pool) order.push_back(&c);
+  auto rank = [&](const Candidate* c) {
+    return c->strength + (c->lead ? 2 : 0) + (c->held >= config.longMin ? 1 : 0);
+  };
+  // Within one rank, a bit-reversed order spreads a partial level evenly
+  // over the song instead of filling its start first.
+  std::vector<uint32_t> spread(order.size());
+  for (size_t i = 0; i < order.size(); ++i) spread[i] = bitReversed(static_cast<uint32_t>(i));
+  std::vector<size_t> index(order.size());
+  for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+  std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+    int ra = rank(order[a]), rb = rank(order[b]);
+    return ra != rb ? ra > rb : spread[a] < spread[b];
+  });
+  std::map<double, Row> rows;
+  for (size_t i : index) {
+    const Candidate* c = order[i];
+    if (rows.size() >= config.budget) break;
+    auto near = rows.lower_bound(c->time - config.minGap + 1e-9);
+    bool blocked = near != rows.end() && near->first < c->time + config.minGap - 1e-9;
+    if (!blocked) {
+      rows[c->time] = Row{c, nullptr};
+      continue;
+    }
+    bool sameTime = std::abs(near->first - c->time) < 1e-9;
+    if (config.chords && sameTime && !c->lead && near->second.main->lead && !near->second.partner) {
+      near->second.partner = c;
+    }
+  }
+  std::vector<Row> ordered;
+  for (auto& [time, row] : rows) ordered.push_back(row);
+  return ordered;
+}
+
+std::vector<std::vector<PlacedNote>> placeRows(const std::vector<Row>& rows, const Config& config) {
+  LaneBook book;
+  std::vector<std::vector<PlacedNote>> placed;
+  int hitsSoFar = 0;
+  for (const Row& row : rows) {
+    const Candidate& c = *row.main;
+    int frame = frameOf(c.time);
+    std::vector<PlacedNote> notes;
+    int lane = pickLane(book, c.lead ? c.contourLane : drumLane(book, c), frame, -1);
+    if (lane < 0) continue;
+    PlacedNote first{frame, lane, 0};
+    if (c.lead && c.held >= config.longMin) {
+      double holdSeconds = c.held - std::min(0.12, 0.25 * c.held);
+      int segments = static_cast<int>(std::floor(holdSeconds * kUnitsPerSecond / play::kTrailSpacing));
+      if (segments >= kMinTrailSegments) first.trailSegments = segments;
+    }
+    notes.push_back(first);
+    // A chord must not step over a milestone count: two hits in one frame
+    // would skip the bonus and every later one of the run.
+    bool chordAllowed = row.partner && (hitsSoFar + 1) % kMilestoneStep != 0;
+    if (chordAllowed) {
+      int partnerLane = pickLane(book, drumLane(book, *row.partner), frame, lane);
+      if (partnerLane >= 0) notes.push_back(PlacedNote{frame, partnerLane, 0});
+    }
+    for (const PlacedNote& note : notes) {
+      if (note.trailSegments > 0) {
+        double endX = xOfFrame(frame) + note.trailSegments * play::kTrailSpacing;
+        book.hold(note.lane, static_cast<int>(std::ceil((endX - play::kFretX) / play::kRigSpeed)));
+      } else {
+        book.tap(note.lane, frame);
+      }
+    }
+    hitsSoFar += static_cast<int>(notes.size());
+    placed.push_back(std::move(notes));
+  }
+  return placed;
+}
+
+Chart buildChart(const std::vector<std::vector<PlacedNote>>& rows, double musicEndSeconds) {
+  Chart chart;
+  double lastX = play::kFretX;
+  for (const auto& row : rows) {
+    for (const PlacedNote& note : row) {
+      const auto& names = play::kLanes[note.lane];
+      double x = xOfFrame(note.frame);
+      double y = play::kLaneY[note.lane];
+      chart.objects.push_back({std::string(note.trailSegments > 0 ? names.long_note : names.tap_note), x, y});
+      for (int k = 1; k <= note.trailSegments; ++k) {
+        chart.objects.push_back({std::string(names.trail), x + k * play::kTrailSpacing, y});
+      }
+      chart.hits += 1;
+      chart.trails += note.trailSegments;
+      lastX = std::max(lastX, x + note.trailSegments * play::kTrailSpacing);
+    }
+  }
+  std::stable_sort(chart.objects.begin(), chart.objects.end(),
+                   [](const ChartObject& a, const ChartObject& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  double musicEndX = play::kFretX + kUnitsPerSecond * musicEndSeconds;
+  double markerX = std::min(lastX + kEndMarkerLead * kUnitsPerSecond, (lastX + musicEndX) / 2.0);
+  markerX = play::kFretX + play::kRigSpeed * std::ceil((markerX - play::kFretX) / play::kRigSpeed);
+  chart.objects.push_back({std::string(kEndMarkerName), markerX, play::kLaneY[play::kYellow]});
+  chart.perfectScore = perfectScore(chart.hits, chart.trails);
+  return chart;
+}
+
+bool everyLaneUsed(const Chart& chart) {
+  std::set<double> ys;
+  for (const ChartObject& object : chart.objects) {
+    if (object.name != kEndMarkerName) ys.insert(object.y);
+  }
+  return ys.size() == kLaneCount;
+}
+
+// Easier kinds of chart first: the lead alone, wide gaps, no chords.
+std::vector<Config> configs() {
+  std::vector<Config> all;
+  for (bool drums : {false, true}) {
+    for (bool chords : {false, true}) {
+      if (chords && !drums) continue;
+      for (double gap : {0.45, 0.3, 0.2, 0.15, 0.1}) {
+        for (double longMin : {1e9, 2.0, 1.6, 1.0, 0.7, 0.5, 0.35}) all.push_back(Config{gap, longMin, drums, chords});
+      }
+    }
+  }
+  return all;
+}
+
+constexpr Config kDemoConfig{0.45, 1e9, false, false};
+
+// Lower is better: near the band's middle, trails a fair share of the
+// points rather than all of them, and the easier kinds of chart first.
+double chartCost(const Chart& chart, const Config& config, double target) {
+  double ratio = chart.perfectScore / target;
+  double distance = std::abs(ratio - 1.0);
+  // Outside the comfortable middle of the band only as a last resort.
+  if (distance > 0.1) return 10.0 + distance;
+  double trailShare = double(chart.trails) / std::max(1, chart.hits + chart.trails);
+  return distance + std::abs(trailShare - 0.45) + (config.drums ? 0.08 : 0.0) + (config.chords ? 0.08 : 0.0) +
+         (0.45 - config.minGap) * 0.2;
+}
+
+}  // namespace
+
+double perfectScore(int hits, int trails) {
+  double bonus = 0;
+  for (int k = 1; k <= kMilestoneCount && kMilestoneStep * k <= hits; ++k) bonus += 1000.0 * k;
+  return kPointsPerNote * double(hits + trails) + bonus;
+}
+
+std::vector<double> chartableOnsets(const Song& song) {
+  std::vector<double> times;
+  for (const auto& c : leadCandidates(song)) times.push_back(c.time);
+  for (const auto& c : drumCandidates(song)) times.push_back(c.time);
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+Chart generateChart(const Song& song, const ChartRequest& request) {
+  requireSongParts(song);
+  double musicEnd = song.durationSeconds();
+  double until = std::min(request.untilSeconds, song.secondsAt(song.lengthBeats) - 1.0);
+  std::vector<Candidate> leads, withDrums;
+  for (const Candidate& c : leadCandidates(song)) {
+    if (inWindow(c, until)) leads.push_back(c);
+  }
+  withDrums = leads;
+  for (const Candidate& c : drumCandidates(song)) {
+    if (inWindow(c, until)) withDrums.push_back(c);
+  }
+  std::sort(withDrums.begin(), withDrums.end(), [](const Candidate& a, const Candidate& b) { return a.time < b.time; });
+  double target = request.thirdStar * (kBandLow + kBandHigh) / 2.0;
+  auto chartFor = [&](const Config& config) {
+    return buildChart(placeRows(selectRows(config.drums ? withDrums : leads, config), config), musicEnd);
+  };
+  Chart best;
+  double bestCost = std::numeric_limits<double>::infinity();
+  auto consider = [&](Chart chart, const Config& config) {
+    if (!everyLaneUsed(chart)) return;
+    double cost = request.thirdStar > 0 ? chartCost(chart, config, target) : 0.0;
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = std::move(chart);
+    }
+  };
+  if (request.thirdStar <= 0) consider(chartFor(kDemoConfig), kDemoConfig);
+  for (Config config : request.thirdStar > 0 ? configs() : std::vector<Config>{}) {
+    if (chartFor(config).perfectScore < target * kBandLow / 1.3) continue;
+    // The score grows with the number of rows kept: halve towards the target.
+    size_t low = 1, high = (config.drums ? withDrums : leads).size();
+    while (low < high) {
+      config.budget = (low + high) / 2;
+      if (chartFor(config).perfectScore < target) low = config.budget + 1; else high = config.budget;
+    }
+    for (size_t budget : {low, low > 1 ? low - 1 : low}) {
+      config.budget = budget;
+      consider(chartFor(config), config);
+    }
+  }
+  if (best.objects.empty()) throw ScoreError(song.file + ":1: no chart uses every lane");
+  if (request.thirdStar > 0) {
+    double ratio = best.perfectScore / request.thirdStar;
+    if (ratio < kBandLow || ratio > kBandHigh) {
+      char message[200];
+      std::snprintf(message, sizeof message, ":1: the nearest chart scores %.0f, %.2f times the third star %.0f",
+                    best.perfectScore, ratio, request.thirdStar);
+      throw ScoreError(song.file + message);
+    }
+  }
+  return best;
+}
+
+std::string chartIni(const Chart& chart) {
+  std::ostringstream out;
+  auto number = [](double value) {
+    char text[32];
+    if (value == std::floor(value)) {
+      std::snprintf(text, sizeof text, "%.0f", value);
+    } else {
+      std::snprintf(text, sizeof text, "%.6g", value);
+    }
+    return std::string(text);
+  };
+  for (size_t i = 0; i < chart.objects.size(); ++i) {
+    const ChartObject& object = chart.objects[i];
+    out << "[instance_" << i << "]\nname=" << object.name << "\nX=" << number(object.x) << "\nY=" << number(object.y)
+        << "\n";
+    if (i + 1 < chart.objects.size()) out << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace lajur::music

@@ -1,0 +1,48 @@
+// Charts generated from a song's score: tap notes on the lead's and the
+// drums' onsets, long notes with trails on the lead's held notes, lanes
+// following the melody's contour. The generator thins or fills the chart so
+// that a perfect play lands in a band around the song's third-star score.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assetgen/music/score.hpp"
+
+namespace lajur::music {
+
+inline constexpr std::string_view kEndMarkerName = "obj_pindah_room";
+inline constexpr double kBandLow = 1.1, kBandHigh = 1.5;
+
+struct ChartObject {
+  std::string name;
+  double x = 0, y = 0;
+};
+
+struct Chart {
+  std::vector<ChartObject> objects;  // ordered along x, the end marker last
+  int hits = 0;    // tap notes and long notes
+  int trails = 0;  // trail segments
+  double perfectScore = 0;
+};
+
+struct ChartRequest {
+  double thirdStar = 0;  // 0: no band to reach (a demo chart)
+  double untilSeconds = std::numeric_limits<double>::infinity();
+};
+
+// Throws ScoreError (naming the score) when no chart reaches the band.
+Chart generateChart(const Song& song, const ChartRequest& request);
+
+// Onset times (seconds) of the lead and the chartable drums: what notes may sit on.
+std::vector<double> chartableOnsets(const Song& song);
+
+// The chart file: sections instance_0, instance_1, ... with name, X and Y.
+std::string chartIni(const Chart& chart);
+
+// 70 per hit and trail segment, and the milestones of one unbroken run.
+double perfectScore(int hits, int trails);
+
+}  // namespace lajur::music

@@ -1,0 +1,101 @@
+// lajur_musicgen: renders our scores into the game's music, sounds and charts.
+//   lajur_musicgen song SCORE OUT.ogg OUT.ini THIRD_STAR
+//   lajur_musicgen sound SCORE OUT.ogg
+//   lajur_musicgen chart SCORE OUT.ini [UNTIL_SECONDS]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "assetgen/music/chart.hpp"
+#include "assetgen/music/score.hpp"
+#include "assetgen/music/synth.hpp"
+#include "assetgen/music/vorbis_io.hpp"
+
+namespace {
+
+using namespace lajur::music;
+
+// Outputs appear whole or not at all, so a failed run leaves nothing stale.
+void replaceFile(const std::string& temporary, const std::string& path) {
+  std::filesystem::rename(temporary, path);
+}
+
+// The codec may overshoot sharp peaks a little: encode, listen to what
+// came out, and lower the gain until the decoded audio stays below full scale.
+void writeAudio(const Song& song, const std::string& path) {
+  StereoBuffer mix = mixSong(song);
+  master(mix);
+  std::string temporary = path + ".part";
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    writeOgg(temporary, mix);
+    double highest = peak(readOgg(temporary).audio);
+    if (highest < kCeiling + 0.05) break;
+    double gain = kCeiling / highest;
+    for (size_t i = 0; i < mix.frames(); ++i) {
+      mix.left[i] = static_cast<float>(mix.left[i] * gain);
+      mix.right[i] = static_cast<float>(mix.right[i] * gain);
+    }
+  }
+  replaceFile(temporary, path);
+}
+
+void writeChart(const Chart& chart, const std::string& path) {
+  std::string temporary = path + ".part";
+  std::ofstream out(temporary, std::ios::binary);
+  out << chartIni(chart);
+  out.close();
+  if (!out) throw std::runtime_error(path + ": cannot write");
+  replaceFile(temporary, path);
+}
+
+double numberArgument(const char* text, const char* what) {
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || value < 0) throw std::runtime_error(std::string("bad ") + what + ": " + text);
+  return value;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: lajur_musicgen song SCORE OUT.ogg OUT.ini THIRD_STAR\n"
+               "       lajur_musicgen sound SCORE OUT.ogg\n"
+               "       lajur_musicgen chart SCORE OUT.ini [UNTIL_SECONDS]\n");
+  return 2;
+}
+
+int run(int argc, char** argv) {
+  std::string command = argc > 1 ? argv[1] : "";
+  if (command == "song" && argc == 6) {
+    Song song = loadScore(argv[2]);
+    requireSongParts(song);
+    Chart chart = generateChart(song, ChartRequest{numberArgument(argv[5], "third-star score")});
+    writeChart(chart, argv[4]);
+    writeAudio(song, argv[3]);
+    return 0;
+  }
+  if (command == "sound" && argc == 4) {
+    writeAudio(loadScore(argv[2]), argv[3]);
+    return 0;
+  }
+  if (command == "chart" && (argc == 4 || argc == 5)) {
+    ChartRequest request;
+    if (argc == 5) request.untilSeconds = numberArgument(argv[4], "length in seconds");
+    writeChart(generateChart(loadScore(argv[2]), request), argv[3]);
+    return 0;
+  }
+  return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,98 @@
+#include "assetgen/music/onsets.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace lajur::music {
+namespace {
+
+constexpr size_t kWindow = 512;
+constexpr size_t kHop = 96;
+// Peaks must stand out of the neighbourhood's mean by this much.
+constexpr double kThresholdScale = 1.25;
+constexpr int kPeakRadius = 3;
+constexpr int kMeanRadius = 24;
+
+void fft(std::vector<std::complex<double>>& a) {
+  size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    double angle = -2.0 * std::numbers::pi / double(len);
+    std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0);
+      for (size_t k = 0; k < len / 2; ++k) {
+        auto u = a[i + k];
+        auto v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        w *= step;
+      }
+    }
+  }
+}
+
+// Log-compressed magnitude spectra of every hop, windowed by Hann.
+std::vector<std::vector<float>> spectra(const std::vector<float>& mono) {
+  std::vector<double> hann(kWindow);
+  for (size_t i = 0; i < kWindow; ++i) hann[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / kWindow);
+  std::vector<std::vector<float>> frames;
+  std::vector<std::complex<double>> buffer(kWindow);
+  for (size_t start = 0; start + kWindow <= mono.size(); start += kHop) {
+    for (size_t i = 0; i < kWindow; ++i) buffer[i] = mono[start + i] * hann[i];
+    fft(buffer);
+    std::vector<float> magnitudes(kWindow / 2);
+    for (size_t k = 0; k < kWindow / 2; ++k) magnitudes[k] = static_cast<float>(std::log1p(100.0 * std::abs(buffer[k])));
+    frames.push_back(std::move(magnitudes));
+  }
+  return frames;
+}
+
+std::vector<double> flux(const std::vector<std::vector<float>>& frames) {
+  std::vector<double> values(frames.size(), 0.0);
+  for (size_t f = 1; f < frames.size(); ++f) {
+    double sum = 0;
+    for (size_t k = 0; k < frames[f].size(); ++k) sum += std::max(0.0f, frames[f][k] - frames[f - 1][k]);
+    values[f] = sum;
+  }
+  return values;
+}
+
+}  // namespace
+
+std::vector<double> detectOnsets(const std::vector<float>& mono, int sampleRate) {
+  auto values = flux(spectra(mono));
+  std::vector<double> onsets;
+  int count = static_cast<int>(values.size());
+  for (int f = 1; f < count; ++f) {
+    int from = std::max(0, f - kPeakRadius), to = std::min(count - 1, f + kPeakRadius);
+    if (values[f] <= 0 || values[f] < *std::max_element(values.begin() + from, values.begin() + to + 1)) continue;
+    int meanFrom = std::max(0, f - kMeanRadius), meanTo = std::min(count - 1, f + kMeanRadius);
+    double mean = 0;
+    for (int g = meanFrom; g <= meanTo; ++g) mean += values[g];
+    mean /= (meanTo - meanFrom + 1);
+    if (values[f] < mean * kThresholdScale) continue;
+    // A window's time is its centre.
+    onsets.push_back((double(f) * kHop + kWindow / 2.0) / sampleRate);
+  }
+  return onsets;
+}
+
+double matchedFraction(const std::vector<double>& times, const std::vector<double>& onsets, double tolerance) {
+  if (times.empty()) return 0.0;
+  size_t matched = 0;
+  for (double t : times) {
+    auto it = std::lower_bound(onsets.begin(), onsets.end(), t - tolerance);
+    if (it != onsets.end() && *it <= t + tolerance) ++matched;
+  }
+  return double(matched) / double(times.size());
+}
+
+}  // namespace lajur::music

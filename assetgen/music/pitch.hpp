@@ -1,0 +1,28 @@
+// Pitch and duration words of the score format: note names ("C#5"), chord
+// symbols ("Am7", no octave) and durations ("q", "e.", "h+e"). Each parser
+// returns nothing on bad text so that the caller can name file and line.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace lajur::music {
+
+// MIDI note number: C4 = 60, A4 = 69.
+std::optional<int> parseNoteName(std::string_view text);
+
+// Semitone offsets from the root, root first; the root is a pitch class 0..11.
+struct ChordSymbol {
+  int root = 0;
+  std::vector<int> intervals;
+};
+std::optional<ChordSymbol> parseChordSymbol(std::string_view text);
+
+// Length in beats (a quarter note is one beat): w h q e s t, a dot adds half,
+// '+' ties several together.
+std::optional<double> parseDuration(std::string_view text);
+
+double midiToHz(double midi);
+
+}  // namespace lajur::music

@@ -1,0 +1,96 @@
+// The score format of our songs and sound effects, and the arranged song it
+// describes. A score is line-based text:
+//
+//   # a comment (a word starting with #)
+//   tempo 112                     beats (quarter notes) per minute
+//   key A minor                   a label, kept for the catalogue's checks
+//   meter 4                       beats per bar (default 4)
+//   tail 2.5                      seconds of ring-out after the last bar
+//   instrument NAME TYPE [vol= pan= rev= drive= role= attack= decay= sustain= release= cutoff= sweep=]
+//   pattern NAME INSTRUMENT [grid=16]
+//     kick: x... x... | X = accent, o = ghost, . = rest   (drum kits)
+//     A4:q C5:e D5 r:e Am:w C4,E4,G4:h                      (pitched parts)
+//   end
+//   section NAME
+//     INSTRUMENT: PATTERN PATTERN*2 PATTERN^-5 rest*4
+//   end
+//   form intro verse*2 chorus
+//
+// A pitched token without a duration keeps the previous one. Errors throw
+// ScoreError whose message starts with "file:line: ".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lajur::music {
+
+enum class InstrumentType { kDrums, kKendang, kBass, kPad, kKeys, kPower, kSquare, kSaw, kPluck, kSuling, kBell, kNoise };
+enum class Role { kDrums, kBass, kChords, kLead, kEffect };
+
+// Drum pieces of the two kits; a drum note's pitch is its piece.
+enum DrumPiece : int { kKick, kSnare, kHat, kOpenHat, kTom, kHighTom, kClap, kCrash, kRide };
+enum KendangPiece : int { kDung, kTak, kTung, kKet, kDut };
+
+struct Instrument {
+  std::string name;
+  InstrumentType type = InstrumentType::kSquare;
+  Role role = Role::kLead;
+  double volume = 0.8;
+  double pan = 0.0;      // -1 left .. 1 right
+  double reverb = 0.15;  // send to the shared room
+  double drive = 0.0;    // 0 clean; larger saturates the whole part
+  // Negative means "the instrument's own default".
+  double attack = -1, decay = -1, sustain = -1, release = -1, cutoff = -1;
+  double sweep = 0;  // semitones the noise band moves over a note
+  int line = 0;
+};
+
+struct Note {
+  double beat = 0;    // onset, beats from the start
+  double length = 0;  // beats
+  int pitch = 0;      // MIDI number, or the drum piece
+  double velocity = 0.8;
+};
+
+struct Part {
+  Instrument instrument;
+  std::vector<Note> notes;  // sorted by onset
+};
+
+struct Song {
+  std::string file;
+  std::string title;
+  double tempo = 0;
+  std::string key;
+  int beatsPerBar = 4;
+  double lengthBeats = 0;
+  double tailSeconds = 2.0;
+  std::vector<Part> parts;
+
+  double secondsAt(double beat) const { return beat * 60.0 / tempo; }
+  double durationSeconds() const { return secondsAt(lengthBeats) + tailSeconds; }
+  // The parts of a role, in score order.
+  std::vector<const Part*> partsOf(Role role) const;
+};
+
+class ScoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Song parseScore(std::string_view text, const std::string& fileName);
+Song loadScore(const std::string& path);
+
+// Songs need every role, and one lead to chart; throws ScoreError otherwise.
+void requireSongParts(const Song& song);
+
+std::string_view roleName(Role role);
+// Drum pieces that a chart may put a note on (kick, snare, toms, claps,
+// kendang strokes), and whether a piece sits low in the kit.
+bool isChartableDrum(InstrumentType kit, int piece);
+bool isLowDrum(InstrumentType kit, int piece);
+
+}  // namespace lajur::music

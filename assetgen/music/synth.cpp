@@ -1,0 +1,202 @@
+#include "assetgen/music/synth.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "assetgen/music/dsp.hpp"
+
+namespace lajur::music {
+namespace {
+
+// A small room after the well-known parallel-comb and series-allpass design.
+class Room {
+ public:
+  Room() {
+    static constexpr int kCombs[] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr int kAllpasses[] = {556, 441, 341, 225};
+    constexpr double scale = kSampleRate / 44100.0;
+    for (int side = 0; side < 2; ++side) {
+      int spread = side * 23;
+      for (int length : kCombs) combs_[side].push_back(Comb(static_cast<size_t>((length + spread) * scale)));
+      for (int length : kAllpasses) allpasses_[side].push_back(Delay(static_cast<size_t>((length + spread) * scale)));
+    }
+  }
+
+  void process(const std::vector<float>& send, StereoBuffer& out, double wet) {
+    for (size_t i = 0; i < send.size(); ++i) {
+      double input = send[i] * 0.03;
+      for (int side = 0; side < 2; ++side) {
+        double sum = 0;
+        for (Comb& comb : combs_[side]) sum += comb.process(input);
+        for (Delay& allpass : allpasses_[side]) sum = allpass.allpass(sum);
+        (side == 0 ? out.left : out.right)[i] += static_cast<float>(sum * wet);
+      }
+    }
+  }
+
+ private:
+  struct Delay {
+    explicit Delay(size_t length) : buffer(length, 0.0) {}
+    double allpass(double x) {
+      double delayed = buffer[pos];
+      double y = delayed - x;
+      buffer[pos] = x + delayed * 0.5;
+      pos = (pos + 1) % buffer.size();
+      return y;
+    }
+    std::vector<double> buffer;
+    size_t pos = 0;
+  };
+  struct Comb {
+    explicit Comb(size_t length) : buffer(length, 0.0) {}
+    double process(double x) {
+      double y = buffer[pos];
+      store = y * 0.75 + store * 0.25;
+      buffer[pos] = x + store * 0.83;
+      pos = (pos + 1) % buffer.size();
+      return y;
+    }
+    std::vector<double> buffer;
+    size_t pos = 0;
+    double store = 0;
+  };
+  std::vector<Comb> combs_[2];
+  std::vector<Delay> allpasses_[2];
+};
+
+void renderNotes(const Song& song, const Part& part, std::vector<float>& mono) {
+  uint64_t seed = 1;
+  for (const Note& note : part.notes) {
+    size_t start = static_cast<size_t>(std::llround(song.secondsAt(note.beat) * kSampleRate));
+    if (start >= mono.size()) continue;
+    NoteRequest request{note.pitch, note.velocity, song.secondsAt(note.length), seed++};
+    addNote(part.instrument, request, mono.data() + start, mono.size() - start);
+  }
+}
+
+// Saturates the whole part, as an amplifier would, then softens the fizz.
+void applyDrive(const Instrument& instrument, std::vector<float>& mono) {
+  double drive = instrument.drive;
+  if (drive <= 0) return;
+  dsp::Svf filter;
+  filter.set(instrument.type == InstrumentType::kPower && instrument.cutoff > 0 ? instrument.cutoff : 4200.0, 0.1,
+             kSampleRate);
+  double norm = 1.0 / std::tanh(drive * 0.5);
+  for (float& sample : mono) {
+    double shaped = std::tanh(drive * sample) * norm * 0.5;
+    sample = static_cast<float>(filter.process(shaped).low);
+  }
+}
+
+}  // namespace
+
+StereoBuffer mixSong(const Song& song, const std::vector<Role>& roles) {
+  size_t frames = static_cast<size_t>(std::ceil(song.durationSeconds() * kSampleRate));
+  StereoBuffer mix{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
+  std::vector<float> send(frames, 0.0f);
+  std::vector<float> mono(frames);
+  for (const Part& part : song.parts) {
+    if (std::find(roles.begin(), roles.end(), part.instrument.role) == roles.end()) continue;
+    std::fill(mono.begin(), mono.end(), 0.0f);
+    renderNotes(song, part, mono);
+    applyDrive(part.instrument, mono);
+    const Instrument& in = part.instrument;
+    double angle = (in.pan + 1.0) * std::numbers::pi / 4.0;
+    double left = std::cos(angle) * std::numbers::sqrt2 * in.volume;
+    double right = std::sin(angle) * std::numbers::sqrt2 * in.volume;
+    double toRoom = in.volume * in.reverb;
+    for (size_t i = 0; i < frames; ++i) {
+      mix.left[i] += static_cast<float>(mono[i] * left);
+      mix.right[i] += static_cast<float>(mono[i] * right);
+      send[i] += static_cast<float>(mono[i] * toRoom);
+    }
+  }
+  Room room;
+  room.process(send, mix, 1.0);
+  return mix;
+}
+
+StereoBuffer mixSong(const Song& song) {
+  return mixSong(song, {Role::kDrums, Role::kBass, Role::kChords, Role::kLead, Role::kEffect});
+}
+
+namespace {
+
+// Look-ahead limiter: the gain falls before a peak arrives (a sliding
+// minimum over the look-ahead, then a moving average as long), and comes
+// back slowly, so peaks are caught without clicks.
+void limit(StereoBuffer& mix, double ceiling) {
+  const size_t lookahead = kSampleRate / 400;  // 2.5 ms
+  const double recovery = 1.0 - std::exp(-1.0 / (0.08 * kSampleRate));
+  size_t n = mix.frames();
+  std::vector<float> wanted(n);
+  for (size_t i = 0; i < n; ++i) {
+    double level = std::max(std::abs(mix.left[i]), std::abs(mix.right[i]));
+    wanted[i] = static_cast<float>(level > ceiling ? ceiling / level : 1.0);
+  }
+  // Sliding minimum of wanted[i .. i + lookahead) with a monotonic queue.
+  std::vector<float> ahead(n);
+  std::deque<size_t> queue;
+  for (size_t j = n; j-- > 0;) {
+    while (!queue.empty() && wanted[queue.back()] >= wanted[j]) queue.pop_back();
+    queue.push_back(j);
+    while (queue.front() >= j + lookahead) queue.pop_front();
+    ahead[j] = wanted[queue.front()];
+  }
+  double gain = 1.0, windowSum = 0;
+  std::vector<double> history(lookahead, 1.0);
+  windowSum = static_cast<double>(lookahead);
+  for (size_t i = 0; i < n; ++i) {
+    gain = std::min<double>(ahead[i], gain + (1.0 - gain) * recovery);
+    windowSum += gain - history[i % lookahead];
+    history[i % lookahead] = gain;
+    double smooth = std::min(windowSum / lookahead, static_cast<double>(wanted[i]));
+    mix.left[i] = static_cast<float>(mix.left[i] * smooth);
+    mix.right[i] = static_cast<float>(mix.right[i] * smooth);
+  }
+}
+
+void scale(StereoBuffer& mix, double gain) {
+  for (size_t i = 0; i < mix.frames(); ++i) {
+    mix.left[i] = static_cast<float>(mix.left[i] * gain);
+    mix.right[i] = static_cast<float>(mix.right[i] * gain);
+  }
+}
+
+}  // namespace
+
+void master(StereoBuffer& mix) {
+  double level = rms(mix);
+  if (level <= 0) return;
+  // Limiting takes a little loudness away; a second pass gives it back.
+  StereoBuffer original = mix;
+  double gain = kTargetRms / level;
+  for (int pass = 0; pass < 3; ++pass) {
+    mix = original;
+    scale(mix, gain);
+    limit(mix, kCeiling);
+    double reached = rms(mix);
+    if (reached <= 0 || std::abs(reached / kTargetRms - 1.0) < 0.02) break;
+    gain *= kTargetRms / reached;
+  }
+}
+
+double rms(const StereoBuffer& buffer) {
+  if (buffer.frames() == 0) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < buffer.frames(); ++i) {
+    sum += double(buffer.left[i]) * buffer.left[i] + double(buffer.right[i]) * buffer.right[i];
+  }
+  return std::sqrt(sum / (2.0 * buffer.frames()));
+}
+
+double peak(const StereoBuffer& buffer) {
+  double highest = 0;
+  for (size_t i = 0; i < buffer.frames(); ++i) {
+    highest = std::max({highest, double(std::abs(buffer.left[i])), double(std::abs(buffer.right[i]))});
+  }
+  return highest;
+}
+
+}  // namespace lajur::music

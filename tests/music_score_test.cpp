@@ -1,0 +1,175 @@
+// The score format: words, arrangement, and the messages for bad sources.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assetgen/music/pitch.hpp"
+#include "assetgen/music/score.hpp"
+
+namespace {
+
+using namespace lajur::music;
+
+TEST(MusicPitch, NoteNamesDurationsAndChords) {
+  EXPECT_EQ(parseNoteName("C4"), 60);
+  EXPECT_EQ(parseNoteName("A4"), 69);
+  EXPECT_EQ(parseNoteName("C#5"), 73);
+  EXPECT_EQ(parseNoteName("Bb3"), 58);
+  EXPECT_EQ(parseNoteName("Cb4"), 59);  // an accidental may cross the octave
+  EXPECT_EQ(parseNoteName("E1"), 28);
+  for (const char* bad : {"H4", "C", "C44", "c4", "C#", "Cx4", ""}) EXPECT_FALSE(parseNoteName(bad)) << bad;
+
+  EXPECT_DOUBLE_EQ(*parseDuration("q"), 1.0);
+  EXPECT_DOUBLE_EQ(*parseDuration("e."), 0.75);
+  EXPECT_DOUBLE_EQ(*parseDuration("h+e"), 2.5);
+  EXPECT_DOUBLE_EQ(*parseDuration("t"), 1.0 / 3.0);
+  for (const char* bad : {"x", "q..", "+", "q+", "", "4"}) EXPECT_FALSE(parseDuration(bad)) << bad;
+
+  auto minor = parseChordSymbol("F#m7");
+  ASSERT_TRUE(minor);
+  EXPECT_EQ(minor->root, 6);
+  EXPECT_EQ(minor->intervals, (std::vector<int>{0, 3, 7, 10}));
+  EXPECT_EQ(parseChordSymbol("Cb")->root, 11);
+  EXPECT_FALSE(parseChordSymbol("Cmaj13"));
+  EXPECT_FALSE(parseChordSymbol("X"));
+}
+
+constexpr const char* kHeader =
+    "tempo 120\n"
+    "instrument kit drums\n"
+    "instrument lead square\n"
+    "instrument pad pad\n";
+
+TEST(MusicScore, ArrangesSectionsRepeatsAndTranspositions) {
+  std::string text = std::string(kHeader) +
+                     "pattern beat kit\n"
+                     "  kick:  x... x... | x... X...\n"
+                     "  snare: .... o... .... x...\n"
+                     "end\n"
+                     "pattern tune lead\n"
+                     "  C5:q D5 E5:h\n"
+                     "end\n"
+                     "pattern chords pad\n"
+                     "  Am:w\n"
+                     "end\n"
+                     "section a\n"
+                     "  kit: beat*2\n"
+                     "  lead: tune tune^2\n"
+                     "end\n"
+                     "section b\n"
+                     "  lead: rest tune^-12\n"
+                     "  pad: chords\n"
+                     "end\n"
+                     "form a b*2\n";
+  Song song = parseScore(text, "t.score");
+  EXPECT_DOUBLE_EQ(song.tempo, 120);
+  EXPECT_DOUBLE_EQ(song.lengthBeats, 8 + 2 * 8);
+  EXPECT_DOUBLE_EQ(song.secondsAt(song.lengthBeats), 12.0);
+
+  const Part& kit = song.parts[0];
+  ASSERT_EQ(kit.notes.size(), 12u);  // six hits a bar, two bars
+  EXPECT_EQ(kit.notes[0].pitch, kKick);
+  EXPECT_DOUBLE_EQ(kit.notes.back().beat, 7.0);
+
+  const Part& lead = song.parts[1];
+  std::vector<std::pair<double, int>> heard;
+  for (const Note& n : lead.notes) heard.push_back({n.beat, n.pitch});
+  std::vector<std::pair<double, int>> expected = {{0, 72},  {1, 74},  {2, 76},  {4, 74},  {5, 76},
+                                                  {6, 78},  {12, 60}, {13, 62}, {14, 64}, {20, 60},
+                                                  {21, 62}, {22, 64}};
+  EXPECT_EQ(heard, expected);
+  // Downbeats sound a little stronger than the notes after them.
+  EXPECT_GT(lead.notes[0].velocity, lead.notes[1].velocity);
+
+  const Part& pad = song.parts[2];
+  ASSERT_EQ(pad.notes.size(), 6u);  // an A minor triad in each of two b sections
+  EXPECT_EQ(pad.notes[0].pitch % 12, 9);
+  EXPECT_DOUBLE_EQ(pad.notes[0].length, 4.0);
+  EXPECT_EQ(song.partsOf(Role::kChords).size(), 1u);
+  EXPECT_EQ(song.partsOf(Role::kLead).front()->instrument.name, "lead");
+}
+
+TEST(MusicScore, InstrumentOptionsAndRoles) {
+  Song song = parseScore(
+      "tempo 90\nkey F# minor\ninstrument gtr power vol=0.4 pan=-0.5 drive=6 role=chords\n"
+      "pattern p gtr\n  E:w\nend\nsection s\n  gtr: p\nend\nform s\n",
+      "o.score");
+  const Instrument& gtr = song.parts[0].instrument;
+  EXPECT_DOUBLE_EQ(gtr.volume, 0.4);
+  EXPECT_DOUBLE_EQ(gtr.pan, -0.5);
+  EXPECT_DOUBLE_EQ(gtr.drive, 6);
+  EXPECT_EQ(gtr.role, Role::kChords);
+  EXPECT_EQ(song.key, "F# minor");
+  // A power chord is root, fifth and octave, low in the guitar's range.
+  ASSERT_EQ(song.parts[0].notes.size(), 3u);
+  EXPECT_EQ(song.parts[0].notes[0].pitch, 40);
+  EXPECT_EQ(song.parts[0].notes[1].pitch, 47);
+  EXPECT_EQ(song.parts[0].notes[2].pitch, 52);
+}
+
+struct BadSource {
+  const char* text;
+  const char* message;  // expected after "bad.score:"
+};
+
+class MusicScoreErrors : public testing::TestWithParam<BadSource> {};
+
+TEST_P(MusicScoreErrors, NameFileAndLine) {
+  try {
+    parseScore(GetParam().text, "bad.score");
+    FAIL() << "accepted: " << GetParam().text;
+  } catch (const ScoreError& error) {
+    std::string what = error.what();
+    std::string expected = std::string("bad.score:") + GetParam().message;
+    EXPECT_EQ(what.substr(0, expected.size()), expected) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MusicScoreErrors,
+    testing::Values(
+        BadSource{"tempo 100\ninstrument x violin\n", "2: unknown instrument type 'violin'"},
+        BadSource{"tempo 100\ninstrument l square\npattern p l\n  C4:q H4:q\nend\n", "4: bad note name 'H4'"},
+        BadSource{"tempo 100\ninstrument l square\npattern p l\n  C4:x\nend\n", "4: bad duration 'x'"},
+        BadSource{"instrument l square\npattern p l\n  C4:w\nend\nsection s\n  l: p\nend\nform s\n",
+                  "8: the score gives no tempo"},
+        BadSource{"tempo 100\ninstrument l square\npattern p nobody\n", "3: unknown instrument 'nobody'"},
+        BadSource{"tempo 100\ninstrument l square\npattern p l\n  C4:w\nend\nsection s\n  ghost: p\nend\n",
+                  "7: unknown instrument 'ghost'"},
+        BadSource{"tempo 100\ninstrument l square\npattern p l\n  C4:w\nend\nsection s\n  l: q\nend\n",
+                  "7: unknown pattern 'q'"},
+        BadSource{"tempo 100\ninstrument l square\npattern p l\n  C4:q\nend\nsection s\n  l: p\nend\n",
+                  "7: the line of 'l' lasts 1 beats, not whole bars"},
+        BadSource{"tempo 100\ninstrument k drums\npattern p k\n  cowbell: x...\nend\n",
+                  "4: unknown drum 'cowbell'"},
+        BadSource{"tempo 100\ninstrument k drums\npattern p k\n  kick: x...\n  snare: x.\nend\n",
+                  "5: drum line has 2 steps"},
+        BadSource{"tempo 100\ninstrument k drums\npattern p k\n  kick: x..z\nend\n", "4: bad drum step 'z'"},
+        BadSource{"tempo 100\ninstrument k drums\npattern p k\n  kick: x...x...x...x...\nend\n"
+                  "section s\n  k: p^2\nend\n",
+                  "7: drum pattern 'p' cannot be transposed"},
+        BadSource{"tempo 100\ninstrument l square vol=9\n", "2: instrument option 'vol' needs a number"},
+        BadSource{"tempo 100\ninstrument l square wobble=1\n", "2: unknown instrument option 'wobble'"},
+        BadSource{"tempo 100\ninstrument l square\npattern p l\n  C4:w\n", "3: pattern 'p' has no 'end'"},
+        BadSource{"tempo 100\nform nowhere\n", "2: unknown section 'nowhere'"},
+        BadSource{"tempo 100\ninstrument l square\n", "2: the score gives no form"},
+        BadSource{"tempo fast\n", "1: tempo needs one number"},
+        BadSource{"tempo 100\nkey H major\n", "2: key needs a root"},
+        BadSource{"tempo 100\nsong s\n", "2: unknown word 'song'"},
+        BadSource{"tempo 100\nend\n", "2: 'end' without an open pattern or section"}));
+
+TEST(MusicScore, SongsNeedEveryRoleAndOneLead) {
+  const char* noBass =
+      "tempo 100\ninstrument k drums\ninstrument l square\ninstrument p pad\n"
+      "pattern d k\n  kick: x...x...x...x...\nend\npattern m l\n  C5:w\nend\npattern c p\n  C:w\nend\n"
+      "section s\n  k: d\n  l: m\n  p: c\nend\nform s\n";
+  Song song = parseScore(noBass, "nobass.score");
+  try {
+    requireSongParts(song);
+    FAIL() << "a song without bass was accepted";
+  } catch (const ScoreError& error) {
+    EXPECT_NE(std::string(error.what()).find("nobass.score:1: a song needs a bass part"), std::string::npos);
+  }
+}
+
+}  // namespace

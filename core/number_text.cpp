@@ -10,8 +10,18 @@ std::string plain_number(double value) {
   if (!std::isfinite(value)) return "0";
   char buf[48];
   if (value == std::floor(value) && std::fabs(value) < 1e17) {
-    std::snprintf(buf, sizeof buf, "%.0f", value == 0 ? 0.0 : value);
-    return buf;
+    // Whole numbers are most of what the game shows, every frame: no printf.
+    auto n = static_cast<long long>(value);
+    const bool negative = n < 0;
+    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    char* end = buf + sizeof buf;
+    char* at = end;
+    do {
+      *--at = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (negative) *--at = '-';
+    return std::string(at, end);
   }
   for (int precision = 6; precision <= 17; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*g", precision, value);

@@ -25,17 +25,13 @@ struct LaneView {
 std::array<LaneView, kLaneCount> look(World& w) {
   const RigKinds& k = rig_kinds();
   std::array<LaneView, kLaneCount> lanes;
-  for (int lane = 0; lane < kLaneCount; ++lane) {
+  w.each_in(k.frets, [&](Instance& fret) {
+    const int lane = w.kind_of(fret).desc.param;
     LaneView& v = lanes[lane];
-    const std::pair<KindId, FretState> states[] = {
-        {k.idle[lane], FretState::Idle}, {k.held[lane], FretState::Held}, {k.flash[lane], FretState::Flash}};
-    for (const auto& [kind, state] : states)
-      if (Instance* fret = w.first(kind)) {
-        v.state = state;
-        // The mover keeps a running fret at the rig's speed; a standing one stays.
-        v.fret_next_x = fret->x + fret->speed;
-      }
-  }
+    v.state = fret.kind == k.idle[lane] ? FretState::Idle : fret.kind == k.held[lane] ? FretState::Held : FretState::Flash;
+    // The mover keeps a running fret at the rig's speed; a standing one stays.
+    v.fret_next_x = fret.x + fret.speed;
+  });
   w.each_in(k.chart, [&](Instance& obj) {
     const int lane = w.kind_of(obj).desc.param;
     LaneView& v = lanes[lane];

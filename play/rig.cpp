@@ -42,9 +42,12 @@ void window_step(World& w, Instance& self) {
 
 // Every active chart object, every frame: the visibility rule, then it stands.
 void chart_object_step(World& w, Instance& self, bool near_start_shows) {
-  if (Instance* window = w.first(g_rig.window))
-    if (w.box_distance(self, *window) < 70) self.visible = true;
-  if (near_start_shows && self.x <= 200) self.visible = true;
+  // Nothing hides a chart object again, so a shown one only stands.
+  if (!self.visible) {
+    if (Instance* window = w.first(g_rig.window))
+      if (w.box_distance(self, *window) < 70) self.visible = true;
+    if (near_start_shows && self.x <= 200) self.visible = true;
+  }
   self.speed = 0;
 }
 
@@ -109,7 +112,7 @@ void register_rig(Registry& r) {
   k.end_marker = r.find("obj_pindah_room");
   k.tap_family = r.find(kTapFamily);
   k.long_family = r.find(kLongFamily);
-  std::vector<std::string_view> running = {"object46", "batas_akhir"};
+  std::vector<std::string_view> running = {"object46", "batas_akhir"}, frets;
   for (int lane = 0; lane < kLaneCount; ++lane) {
     const LaneNames& l = kLanes[lane];
     k.tap[lane] = r.find(l.tap_note);
@@ -120,9 +123,11 @@ void register_rig(Registry& r) {
     k.flash[lane] = r.find(l.flash_fret);
     running.push_back(l.idle_fret);
     running.push_back(l.held_fret);
+    frets.insert(frets.end(), {l.idle_fret, l.held_fret, l.flash_fret});
   }
   k.chart = r.set_of(chart_kind_names());
   k.running = r.set_of(running);
+  k.frets = r.set_of(frets);
 }
 
 const RigKinds& rig_kinds() { return g_rig; }

@@ -18,6 +18,7 @@ struct RigKinds {
   KindId tap[5], long_note[5], trail[5], idle[5], held[5], flash[5];
   KindSet chart;    // the fifteen chart-object kinds
   KindSet running;  // what the mover drives: idle and held frets, window, miss line
+  KindSet frets;    // every fret kind in all three states
 };
 
 void register_rig(Registry& r);

@@ -103,6 +103,13 @@ void Input::refresh_keys() {
       if (f.x >= t.x && f.x < t.x + t.w && f.y >= t.y && f.y < t.y + t.h) now_[key_index(t.key)] = true;
   }
   any_down_ = std::find(now_.begin(), now_.end(), true) != now_.end();
+  down_set_ = pressed_set_ = released_set_ = KeySet{};
+  for (int k = 0; k < kKeyCount; ++k) {
+    const Key key = static_cast<Key>(k);
+    if (now_[k]) down_set_.add(key);
+    if (now_[k] && !before_[k]) pressed_set_.add(key);
+    if (!now_[k] && before_[k]) released_set_.add(key);
+  }
 }
 
 void Input::set_touch_space(double w, double h) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/key.hpp"
+#include "platform/engine/kind.hpp"
 
 namespace lajur {
 
@@ -43,6 +44,10 @@ class Input {
   bool pressed(Key k) const { return now_[key_index(k)] && !before_[key_index(k)]; }
   bool released(Key k) const { return !now_[key_index(k)] && before_[key_index(k)]; }
   bool any_down() const { return any_down_; }
+  // The keys down, gone down and gone up in this frame.
+  const KeySet& down_keys() const { return down_set_; }
+  const KeySet& pressed_keys() const { return pressed_set_; }
+  const KeySet& released_keys() const { return released_set_; }
   bool suspended() const { return suspended_; }
 
   // Touch keys last until cleared (a room change clears them).
@@ -69,6 +74,7 @@ class Input {
   std::array<bool, kKeyCount> keyboard_{};
   std::array<bool, kKeyCount> now_{}, before_{};
   bool any_down_ = false;
+  KeySet down_set_, pressed_set_, released_set_;
   bool suspend_pending_ = false, suspended_ = false;
   double space_w_ = 640, space_h_ = 960;
   std::vector<TouchKey> touch_keys_;

@@ -2,12 +2,17 @@
 
 namespace lajur {
 
+namespace {
+constexpr float f(double v) { return static_cast<float>(v); }
+}  // namespace
+
 void Draw::begin_frame() {
   cmds_.clear();
   strings_.clear();
   colour_ = {};
   alpha_ = 1;
   ortho_now_ = false;
+  wanted_ = recorded_ = {};
 }
 
 DrawCmd& Draw::push(DrawOp op) {
@@ -30,77 +35,96 @@ void Draw::perspective(Vec3 eye, Vec3 target, Vec3 up) {
   ortho_now_ = false;
   DrawCmd& c = push(DrawOp::Perspective);
   const double v[] = {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z};
-  for (int k = 0; k < 9; ++k) c.a[k] = v[k];
+  for (int k = 0; k < 9; ++k) c.a[k] = static_cast<float>(v[k]);
 }
 
 void Draw::ortho(double x, double y, double w, double h) {
   ortho_now_ = true;
   DrawCmd& c = push(DrawOp::Ortho);
-  c.a[0] = x, c.a[1] = y, c.a[2] = w, c.a[3] = h;
+  c.a[0] = f(x), c.a[1] = f(y), c.a[2] = f(w), c.a[3] = f(h);
 }
 
 void Draw::depth_test(bool on) { push(DrawOp::DepthTest).i = on ? 1 : 0; }
 void Draw::blend(Blend b) { push(DrawOp::SetBlend).i = static_cast<int>(b); }
 
+// Setting what is already in force records nothing: the frame stays the same.
 void Draw::colour(Colour c) {
+  if (c == colour_ && !cmds_.empty()) return;
   colour_ = c;
   push(DrawOp::SetColour);
 }
 
 void Draw::alpha(double a) {
+  if (a == alpha_ && !cmds_.empty()) return;
   alpha_ = a;
-  push(DrawOp::SetAlpha).a[0] = a;
+  push(DrawOp::SetAlpha).a[0] = f(a);
 }
 
-void Draw::transform(double rotation_z_degrees, Vec3 t) {
-  DrawCmd& c = push(DrawOp::Transform);
-  c.a[0] = rotation_z_degrees, c.a[1] = t.x, c.a[2] = t.y, c.a[3] = t.z;
-}
+void Draw::transform(double rotation_z_degrees, Vec3 t) { wanted_ = {rotation_z_degrees, t, false}; }
 
-void Draw::reset_transform() { push(DrawOp::ResetTransform); }
+void Draw::reset_transform() { wanted_ = {}; }
+
+DrawCmd& Draw::push_shape(DrawOp op) {
+  const bool same = wanted_.identity == recorded_.identity &&
+                    (wanted_.identity || (wanted_.rotation == recorded_.rotation && wanted_.offset.x == recorded_.offset.x &&
+                                          wanted_.offset.y == recorded_.offset.y && wanted_.offset.z == recorded_.offset.z));
+  if (!same) {
+    if (wanted_.identity) {
+      push(DrawOp::ResetTransform);
+    } else {
+      DrawCmd& t = push(DrawOp::Transform);
+      t.a[0] = static_cast<float>(wanted_.rotation);
+      t.a[1] = static_cast<float>(wanted_.offset.x);
+      t.a[2] = static_cast<float>(wanted_.offset.y);
+      t.a[3] = static_cast<float>(wanted_.offset.z);
+    }
+    recorded_ = wanted_;
+  }
+  return push(op);
+}
 
 void Draw::box(Vec3 c1, Vec3 c2, int texture, double repeat_h, double repeat_v) {
-  DrawCmd& c = push(DrawOp::Box);
+  DrawCmd& c = push_shape(DrawOp::Box);
   const double v[] = {c1.x, c1.y, c1.z, c2.x, c2.y, c2.z, repeat_h, repeat_v};
-  for (int k = 0; k < 8; ++k) c.a[k] = v[k];
-  c.a[8] = texture;
+  for (int k = 0; k < 8; ++k) c.a[k] = static_cast<float>(v[k]);
+  c.a[8] = static_cast<float>(texture);
 }
 
 void Draw::floor(Vec3 c1, Vec3 c2, int texture, double repeat_h, double repeat_v) {
-  DrawCmd& c = push(DrawOp::Floor);
+  DrawCmd& c = push_shape(DrawOp::Floor);
   const double v[] = {c1.x, c1.y, c1.z, c2.x, c2.y, c2.z, repeat_h, repeat_v};
-  for (int k = 0; k < 8; ++k) c.a[k] = v[k];
-  c.a[8] = texture;
+  for (int k = 0; k < 8; ++k) c.a[k] = static_cast<float>(v[k]);
+  c.a[8] = static_cast<float>(texture);
 }
 
 void Draw::wall(double x, double y1, double y2, double z1, double z2, std::string_view picture) {
-  DrawCmd& c = push(DrawOp::Wall);
-  c.a[0] = x, c.a[1] = y1, c.a[2] = y2, c.a[3] = z1, c.a[4] = z2;
+  DrawCmd& c = push_shape(DrawOp::Wall);
+  c.a[0] = f(x), c.a[1] = f(y1), c.a[2] = f(y2), c.a[3] = f(z1), c.a[4] = f(z2);
   c.text = store(picture, &c.text_len);
 }
 
 void Draw::sprite(std::string_view picture, int frame, double x, double y, double xscale, double yscale) {
-  DrawCmd& c = push(DrawOp::Sprite);
-  c.a[0] = x, c.a[1] = y, c.a[2] = xscale, c.a[3] = yscale, c.a[4] = frame;
+  DrawCmd& c = push_shape(DrawOp::Sprite);
+  c.a[0] = f(x), c.a[1] = f(y), c.a[2] = f(xscale), c.a[3] = f(yscale), c.a[4] = static_cast<float>(frame);
   c.text = store(picture, &c.text_len);
 }
 
 void Draw::background(std::string_view picture, double x, double y) {
-  DrawCmd& c = push(DrawOp::Background);
-  c.a[0] = x, c.a[1] = y;
+  DrawCmd& c = push_shape(DrawOp::Background);
+  c.a[0] = f(x), c.a[1] = f(y);
   c.text = store(picture, &c.text_len);
 }
 
 void Draw::text(std::string_view s, double x, double y, std::string_view font, double wrap_width) {
-  DrawCmd& c = push(DrawOp::Text);
-  c.a[0] = x, c.a[1] = y, c.a[2] = wrap_width;
+  DrawCmd& c = push_shape(DrawOp::Text);
+  c.a[0] = f(x), c.a[1] = f(y), c.a[2] = f(wrap_width);
   c.text = store(s, &c.text_len);
   c.font = store(font, &c.font_len);
 }
 
 void Draw::rect(double x1, double y1, double x2, double y2) {
-  DrawCmd& c = push(DrawOp::Rect);
-  c.a[0] = x1, c.a[1] = y1, c.a[2] = x2, c.a[3] = y2;
+  DrawCmd& c = push_shape(DrawOp::Rect);
+  c.a[0] = f(x1), c.a[1] = f(y1), c.a[2] = f(x2), c.a[3] = f(y2);
 }
 
 }  // namespace lajur

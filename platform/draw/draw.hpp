@@ -53,7 +53,7 @@ struct DrawCmd {
   DrawOp op;
   TextSpace space = TextSpace::Room;
   std::int32_t i = 0;
-  double a[11] = {};
+  float a[11] = {};  // room and overlay coordinates need no more precision
   std::uint32_t text = 0, text_len = 0;  // into the frame's string store
   std::uint32_t font = 0, font_len = 0;
   float alpha = 1;
@@ -97,6 +97,9 @@ class Draw {
 
  private:
   DrawCmd& push(DrawOp op);
+  // A transform is recorded just before the first shape that needs it, so
+  // the reset after each object costs nothing unless something follows it.
+  DrawCmd& push_shape(DrawOp op);
   std::uint32_t store(std::string_view s, std::uint32_t* len);
 
   bool mode_3d_ = false;
@@ -106,6 +109,12 @@ class Draw {
   Colour colour_;
   double alpha_ = 1;
   bool ortho_now_ = false;
+  struct ModelTransform {
+    double rotation = 0;
+    Vec3 offset;
+    bool identity = true;
+  };
+  ModelTransform wanted_, recorded_;
 };
 
 }  // namespace lajur

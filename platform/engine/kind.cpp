@@ -27,6 +27,7 @@ std::vector<std::string> Registry::finalize() {
   }
   for (auto& k : kinds_) {
     k.lineage.clear();
+    k.pressed_keys = k.released_keys = k.held_keys = KeySet{};
     for (KindId at = k.id; at != kNoKind && k.lineage.size() < kinds_.size(); at = kinds_[at].parent)
       k.lineage.push_back(at);
     k.overlaps.clear();
@@ -38,12 +39,17 @@ std::vector<std::string> Registry::finalize() {
       }
       k.overlaps.emplace_back(with, &o.run);
     }
+    for (const auto& kh : k.desc.on_key_pressed) k.pressed_keys.add(kh.key);
+    for (const auto& kh : k.desc.on_key_released) k.released_keys.add(kh.key);
+    for (const auto& kh : k.desc.on_key_held) k.held_keys.add(kh.key);
     k.has_keys = !k.desc.on_key_pressed.empty() || !k.desc.on_key_released.empty() ||
                  !k.desc.on_key_held.empty() || static_cast<bool>(k.desc.on_no_key);
     k.has_timers = std::any_of(k.desc.on_timer.begin(), k.desc.on_timer.end(),
                                [](const Handler& h) { return static_cast<bool>(h); });
     k.has_touch = static_cast<bool>(k.desc.on_touch_held) || static_cast<bool>(k.desc.on_touch_released);
   }
+  for (auto& k : kinds_)
+    for (const auto& [with, run] : k.overlaps) kinds_[with].overlap_target = true;
   return problems;
 }
 
@@ -53,6 +59,7 @@ KindId Registry::find(std::string_view name) const {
 }
 
 bool Registry::is_a(KindId kind, KindId ancestor) const {
+  if (kind == ancestor) return kind != kNoKind;
   if (kind == kNoKind || ancestor == kNoKind) return false;
   for (KindId k : kinds_[kind].lineage)
     if (k == ancestor) return true;

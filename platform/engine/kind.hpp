@@ -23,6 +23,13 @@ class World;
 struct Instance;
 
 using KindId = std::uint16_t;
+
+// A set of keys, tested against each other in two words.
+struct KeySet {
+  std::uint64_t bits[2] = {0, 0};
+  void add(Key k) { bits[key_index(k) >> 6] |= std::uint64_t{1} << (key_index(k) & 63); }
+  bool meets(const KeySet& o) const { return (bits[0] & o.bits[0]) | (bits[1] & o.bits[1]); }
+};
 inline constexpr KindId kNoKind = 0xFFFF;
 inline constexpr int kTimerCount = 12;
 
@@ -72,8 +79,10 @@ struct Kind {
   std::vector<KindId> lineage;  // itself, then each ancestor
   std::vector<std::pair<KindId, const OverlapHandler*>> overlaps;
   bool has_keys = false;
+  KeySet pressed_keys, released_keys, held_keys;  // the keys its handlers listen to
   bool has_timers = false;
   bool has_touch = false;
+  bool overlap_target = false;  // some kind's overlap handler names it
 };
 
 using CreationCode = std::function<void(World&)>;

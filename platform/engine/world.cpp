@@ -78,6 +78,7 @@ void World::destroy(Instance& inst) {
 void World::change_kind(Instance& inst, KindId kind) {
   if (kind == kNoKind) return;
   inst.kind = kind;
+  ++kind_changes_;
 }
 
 Instance* World::get(InstanceId id) {
@@ -90,17 +91,22 @@ Instance* World::first(KindId kind) {
   if (kind == kNoKind) return nullptr;
   if (first_cache_.size() < kinds_.size()) first_cache_.resize(kinds_.size());
   FirstCache& c = first_cache_[kind];
-  if (c.frame == frame_ && c.slot < slots_.size()) {
-    Instance& inst = slots_[c.slot];
-    if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) return &inst;
+  const std::uint64_t version = awake_version_ + kind_changes_;
+  if (c.frame == frame_) {
+    if (c.none && c.version == version) return nullptr;
+    if (!c.none && c.slot < slots_.size()) {
+      Instance& inst = slots_[c.slot];
+      if (inst.alive && !inst.asleep && (inst.kind == kind || kinds_.is_a(inst.kind, kind))) return &inst;
+    }
   }
   for (std::uint32_t s : awake_) {
     Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) {
-      c = {frame_, s};
+      c = {frame_, s, false, version};
       return &inst;
     }
   }
+  c = {frame_, 0, true, version};
   return nullptr;
 }
 
@@ -112,8 +118,8 @@ int World::count(KindId kind) {
 
 void World::each_instance(const std::function<void(const Instance&)>& f) const {
   std::vector<const Instance*> all;
-  for (const Instance& inst : slots_)
-    if (inst.alive) all.push_back(&inst);
+  for (std::uint32_t s = 0; s < slots_.size(); ++s)
+    if (slots_[s].alive) all.push_back(&slots_[s]);
   std::sort(all.begin(), all.end(), [](const Instance* a, const Instance* b) { return a->id < b->id; });
   for (const Instance* inst : all) f(*inst);
 }
@@ -180,6 +186,20 @@ void World::sleep_all(KindId kind) {
     Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) sleep(inst);
   }
+  drop_sleepers();
+}
+
+// A whole chart put to sleep leaves the awake list at once, so the rest of
+// the frame does not walk past it. Phase loops find their place again by id.
+void World::drop_sleepers() {
+  awake_.erase(std::remove_if(awake_.begin(), awake_.end(),
+                              [&](std::uint32_t s) {
+                                Instance& inst = slots_[s];
+                                if (inst.asleep) inst.in_awake_list = false;
+                                return inst.asleep;
+                              }),
+               awake_.end());
+  ++awake_version_;
 }
 
 void World::sleep_all(const KindSet& kinds) {
@@ -187,6 +207,7 @@ void World::sleep_all(const KindSet& kinds) {
     Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && inst.kind < kinds.size() && kinds[inst.kind]) sleep(inst);
   }
+  drop_sleepers();
 }
 
 void World::wake_region(double x1, double y1, double x2, double y2) {
@@ -283,46 +304,63 @@ void World::enter_room() {
     if (const CreationCode* code = kinds_.creation_code(room_->creation_code)) (*code)(*this);
 }
 
+// The instances of a phase that only a few kinds listen to, taken once at its
+// start: exactly those that join it, since newcomers wait for the next phase.
+void World::take_listeners(Phase phase, bool Kind::*listens) {
+  phase_ = phase;
+  listeners_.clear();
+  for (std::uint32_t s : awake_)
+    if (joins(slots_[s], phase) && kind_of(slots_[s]).*listens) listeners_.push_back(s);
+}
+
 void World::run_timers() {
-  each_in_phase(Phase::Timers, [&](Instance& inst) {
-    const Kind& k = kind_of(inst);
-    if (!k.has_timers) return;
-    for (int t = 0; t < kTimerCount && inst.alive; ++t) {
+  take_listeners(Phase::Timers, &Kind::has_timers);
+  for (std::uint32_t s : listeners_) {
+    Instance& inst = slots_[s];
+    for (int t = 0; t < kTimerCount && inst.alive && !inst.asleep; ++t) {
       if (inst.timer_fire[t] != frame_) continue;
       inst.timer_fire[t] = -1;
       if (const Handler& h = kind_of(inst).desc.on_timer[t]) h(*this, inst);
     }
-  });
+  }
 }
 
 void World::run_keys() {
   const Input& in = input();
-  auto dispatch = [&](std::vector<KeyHandler> KindDesc::*list, bool (Input::*active)(Key) const) {
-    each_in_phase(Phase::Keys, [&](Instance& inst) {
+  take_listeners(Phase::Keys, &Kind::has_keys);
+  auto dispatch = [&](std::vector<KeyHandler> KindDesc::*list, KeySet Kind::*listens, const KeySet& active_now,
+                      bool (Input::*active)(Key) const) {
+    for (std::uint32_t s : listeners_) {
+      Instance& inst = slots_[s];
       const Kind& k = kind_of(inst);
-      if (!k.has_keys) return;
+      if (!(k.*listens).meets(active_now)) continue;
       for (const KeyHandler& kh : k.desc.*list) {
-        if (!inst.alive || inst.kind != k.id) break;
+        if (!inst.alive || inst.asleep || inst.kind != k.id) break;
         if ((in.*active)(kh.key)) kh.run(*this, inst);
       }
-    });
+    }
   };
-  dispatch(&KindDesc::on_key_pressed, &Input::pressed);
-  dispatch(&KindDesc::on_key_released, &Input::released);
-  dispatch(&KindDesc::on_key_held, &Input::down);
+  dispatch(&KindDesc::on_key_pressed, &Kind::pressed_keys, in.pressed_keys(), &Input::pressed);
+  dispatch(&KindDesc::on_key_released, &Kind::released_keys, in.released_keys(), &Input::released);
+  dispatch(&KindDesc::on_key_held, &Kind::held_keys, in.down_keys(), &Input::down);
   if (!in.any_down()) {
-    each_in_phase(Phase::Keys, [&](Instance& inst) {
+    for (std::uint32_t s : listeners_) {
+      Instance& inst = slots_[s];
+      if (!inst.alive || inst.asleep) continue;
       if (const Handler& h = kind_of(inst).desc.on_no_key) h(*this, inst);
-    });
+    }
   }
 }
 
 void World::run_touches() {
   const auto& fingers = input().fingers();
+  phase_ = Phase::Touches;
   if (fingers.empty()) return;
-  each_in_phase(Phase::Touches, [&](Instance& inst) {
+  take_listeners(Phase::Touches, &Kind::has_touch);
+  for (std::uint32_t s : listeners_) {
+    Instance& inst = slots_[s];
     const Kind& k = kind_of(inst);
-    if (!k.has_touch || !k.desc.box) return;
+    if (!inst.alive || inst.asleep || !k.desc.box) continue;
     const Box b = bounds(inst);
     bool held = false, released = false;
     for (const Finger& f : fingers) {
@@ -334,7 +372,7 @@ void World::run_touches() {
     }
     if (held && k.desc.on_touch_held) k.desc.on_touch_held(*this, inst);
     if (released && inst.alive && inst.kind == k.id && k.desc.on_touch_released) k.desc.on_touch_released(*this, inst);
-  });
+  }
 }
 
 void World::run_motion() {
@@ -354,20 +392,25 @@ void World::run_overlaps() {
   // Bucket the awake boxes by kind and by every family they belong to.
   by_kind_.resize(kinds_.size());
   for (auto& b : by_kind_) b.clear();
+  // Boxes are taken once: nothing moves during this phase.
   for (std::uint32_t s : awake_) {
     const Instance& inst = slots_[s];
     if (!joins(inst, Phase::Overlaps) || !has_box(inst)) continue;
-    for (KindId k : kind_of(inst).lineage) by_kind_[k].push_back(s);
+    const Box b = bounds(inst);
+    for (KindId k : kind_of(inst).lineage)
+      if (kinds_.kind(k).overlap_target) by_kind_[k].push_back({s, b});
   }
   each_in_phase(Phase::Overlaps, [&](Instance& self) {
     const Kind& k = kind_of(self);
     if (k.overlaps.empty() || !k.desc.box) return;
+    const Box mine = bounds(self);
     for (const auto& [with, run] : k.overlaps) {
-      for (std::uint32_t s : by_kind_[with]) {
+      for (const Boxed& candidate : by_kind_[with]) {
         if (!self.alive || self.kind != k.id) return;
-        Instance& other = slots_[s];
+        if (!boxes_overlap(mine, candidate.box)) continue;
+        Instance& other = slots_[candidate.slot];
         if (&other == &self || !other.alive || other.asleep || !kinds_.is_a(other.kind, with)) continue;
-        if (boxes_overlap(bounds(self), bounds(other))) (*run)(*this, self, other);
+        (*run)(*this, self, other);
       }
     }
   });
@@ -398,15 +441,35 @@ bool World::renders_3d() const {
 void World::run_drawing() {
   phase_ = Phase::Drawing;
   draw().begin_frame();
+  // Deepest first, ties in creation order: a counting sort over the few
+  // depths in use. Neighbours mostly share a depth, so the last one is kept.
+  const auto deeper = [](const std::pair<int, int>& entry, int depth) { return entry.first > depth; };
+  auto bucket_of = [&](int depth, size_t* last) {
+    if (*last < depths_.size() && depths_[*last].first == depth) return *last;
+    *last = static_cast<size_t>(std::lower_bound(depths_.begin(), depths_.end(), depth, deeper) - depths_.begin());
+    return *last;
+  };
+  depths_.clear();
   draw_order_.clear();
+  size_t last = 0;
   for (std::uint32_t s : awake_) {
     const Instance& inst = slots_[s];
-    if (inst.alive && !inst.asleep && inst.visible && kind_of(inst).desc.on_draw) draw_order_.emplace_back(-inst.depth, s);
+    if (!inst.alive || inst.asleep || !inst.visible || !kind_of(inst).desc.on_draw) continue;
+    size_t at = bucket_of(inst.depth, &last);
+    if (at == depths_.size() || depths_[at].first != inst.depth) depths_.insert(depths_.begin() + static_cast<long>(at), {inst.depth, 0});
+    ++depths_[at].second;
+    draw_order_.emplace_back(inst.depth, s);
   }
-  // Deepest first; ties keep creation order.
-  std::stable_sort(draw_order_.begin(), draw_order_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [neg_depth, s] : draw_order_) {
+  int start = 0;
+  for (auto& [depth, count_then_start] : depths_) {
+    const int count = count_then_start;
+    count_then_start = start;
+    start += count;
+  }
+  drawn_.resize(draw_order_.size());
+  last = 0;
+  for (const auto& [depth, s] : draw_order_) drawn_[static_cast<size_t>(depths_[bucket_of(depth, &last)].second++)] = s;
+  for (std::uint32_t s : drawn_) {
     Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && inst.visible)
       if (const Handler& h = kind_of(inst).desc.on_draw) h(*this, inst);
@@ -419,7 +482,8 @@ void World::leave_room() {
   each_in_phase(Phase::RoomEnd, [&](Instance& inst) {
     if (const Handler& h = kind_of(inst).desc.on_room_end) h(*this, inst);
   });
-  for (Instance& inst : slots_) {
+  for (std::uint32_t s = 0; s < slots_.size(); ++s) {
+    Instance& inst = slots_[s];
     if (!inst.alive) continue;
     inst.alive = false;
     inst.asleep = false;

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/engine/instance.hpp"
+#include "platform/engine/instance_pool.hpp"
 #include "platform/engine/kind.hpp"
 #include "platform/engine/room.hpp"
 
@@ -140,6 +140,7 @@ class World {
   double box_distance(const Instance& a, const Instance& b) const;
 
   // Sleep and wake.
+  // Not from inside each() or each_in(): they walk the awake list that this shortens.
   void sleep_all(KindId kind);
   void sleep_all(const KindSet& kinds);
   void sleep(Instance& inst);
@@ -156,9 +157,11 @@ class World {
   };
 
   bool joins(const Instance& inst, Phase phase) const;
+  void take_listeners(Phase phase, bool Kind::*listens);
   template <class F>
   void each_in_phase(Phase phase, F&& f);
   void insert_awake(Instance& inst);
+  void drop_sleepers();
   void enter_room();
   void leave_room();
   void run_timers();
@@ -174,7 +177,7 @@ class World {
   Services services_;
   WorldState& state_;
 
-  std::deque<Instance> slots_;
+  InstancePool slots_;
   std::vector<std::uint32_t> free_slots_;
   std::vector<std::uint32_t> pending_free_;
   std::vector<std::uint32_t> awake_;  // slots ordered by id
@@ -193,12 +196,22 @@ class World {
   Phase phase_ = Phase::RoomEntry;
 
   // Scratch reused every frame.
-  std::vector<std::vector<std::uint32_t>> by_kind_;
+  struct Boxed {
+    std::uint32_t slot;
+    Box box;
+  };
+  std::vector<std::vector<Boxed>> by_kind_;
+  std::vector<std::uint32_t> listeners_;
   std::vector<std::pair<int, std::uint32_t>> draw_order_;
+  std::vector<std::pair<int, int>> depths_;  // depth and its first place in drawn_
+  std::vector<std::uint32_t> drawn_;
   struct FirstCache {
     std::int64_t frame = -1;
     std::uint32_t slot = 0;
+    bool none = false;  // no such instance, as long as nothing joined or changed kind
+    std::uint64_t version = 0;
   };
+  std::uint64_t kind_changes_ = 0;
   std::vector<FirstCache> first_cache_;
 };
 

@@ -1,0 +1,127 @@
+// Timed headless runs of the real game that print figures (no asserts):
+//   rig:   the moving rig with a few awake notes near it, with 1,000 and with
+//          200,000 more asleep beyond its reach; median cost per frame, ratio,
+//          and how many times faster than real time the frames run.
+//   chart: a full three-minute chart as dense as a fresh press allows, with
+//          no input (every note a miss), as it is and with 200,000 sleepers
+//          beyond its end; and played by the bot.
+// Usage: play_bench [rig|chart|all]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "play/rig.hpp"
+#include "tests/chart_maker.hpp"
+#include "tests/play_fixture.hpp"
+
+namespace lajur {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFrames = 10800;  // three minutes at 60 frames per second
+constexpr double kRealSeconds = kFrames / 60.0;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Run {
+  double median_us, total_s, with_loading_s;
+};
+
+// Runs `frames` frames of a prepared game, timing each.
+Run time_frames(test::PlayFixture& p, int frames, Clock::time_point loading_started) {
+  std::vector<double> per_frame;
+  per_frame.reserve(static_cast<size_t>(frames));
+  const auto start = Clock::now();
+  for (int f = 0; f < frames; ++f) {
+    const auto t = Clock::now();
+    p.step();
+    per_frame.push_back(seconds_since(t) * 1e6);
+  }
+  const double total = seconds_since(start);
+  std::nth_element(per_frame.begin(), per_frame.begin() + frames / 2, per_frame.end());
+  return {per_frame[static_cast<size_t>(frames / 2)], total, seconds_since(loading_started)};
+}
+
+void add_far_sleepers(test::PlayFixture& p, int count, double from) {
+  for (int i = 0; i < count; ++i) p.tap(i % play::kLaneCount, from + 2.0 * i);
+}
+
+void report(const char* what, const Run& r) {
+  std::printf("  %-44s median %7.2f us/frame, %8.0fx real time (%6.0fx with loading)\n", what, r.median_us,
+              kRealSeconds / r.total_s, kRealSeconds / r.with_loading_s);
+}
+
+Run rig_run(int sleepers) {
+  const auto loading = Clock::now();
+  test::PlayFixture p;
+  // A few notes every 200 units: always a handful awake near the rig.
+  for (double x = 100; x < kFrames * 2.0; x += 200) p.long_note(play::kBlue, x, 3);
+  add_far_sleepers(p, sleepers, kFrames * 2.0 + 2000);
+  p.world().sleep_all(play::rig_kinds().chart);
+  return time_frames(p, kFrames, loading);
+}
+
+void bench_rig() {
+  std::printf("rig: %d frames\n", kFrames);
+  const Run few = rig_run(1000), many = rig_run(200000);
+  report("1,000 sleepers beyond reach", few);
+  report("200,000 sleepers beyond reach", many);
+  std::printf("  ratio of medians (200,000 / 1,000): %.3f (target < 1.3)\n", many.median_us / few.median_us);
+}
+
+Run chart_run(const std::vector<test::ChartNote>& chart, int sleepers, bool bot, int* misses, double* score) {
+  const auto loading = Clock::now();
+  test::PlayFixture p;
+  p.game().set_autoplay(bot);
+  for (const auto& n : chart) {
+    if (n.is_long) p.long_note(n.lane, n.ahead, n.trail);
+    else p.tap(n.lane, n.ahead);
+  }
+  add_far_sleepers(p, sleepers, kFrames * 2.0 + 2000);
+  p.world().sleep_all(play::rig_kinds().chart);
+  const Run r = time_frames(p, kFrames, loading);
+  *misses = static_cast<int>(p.g().tinggal);
+  *score = p.score();
+  return r;
+}
+
+void bench_chart() {
+  // Every lane as dense as a fresh press allows, long notes with trails, over three minutes.
+  test::ChartSpec spec;
+  spec.notes = 1000000;
+  spec.densest = true;
+  spec.long_share = 0.2;
+  spec.chord_share = 0;
+  auto chart = test::make_chart(spec);
+  chart.erase(std::remove_if(chart.begin(), chart.end(),
+                             [](const test::ChartNote& n) { return n.ahead + n.trail * play::kTrailSpacing > kFrames * 2.0 - 200; }),
+              chart.end());
+  int trails = 0;
+  for (const auto& n : chart) trails += n.trail;
+  std::printf("chart: %zu notes, %d trail segments, %d frames\n", chart.size(), trails, kFrames);
+  int misses = 0;
+  double score = 0;
+  const Run plain = chart_run(chart, 0, false, &misses, &score);
+  report("no input", plain);
+  std::printf("    misses %d, score %.0f\n", misses, score);
+  const Run sleepy = chart_run(chart, 200000, false, &misses, &score);
+  report("no input, 200,000 sleepers beyond the end", sleepy);
+  std::printf("  ratio of medians: %.3f (target < 1.3)\n", sleepy.median_us / plain.median_us);
+  const Run bot = chart_run(chart, 0, true, &misses, &score);
+  report("played by the bot", bot);
+  std::printf("    misses %d, score %.0f, perfect %.0f\n", misses, score, test::perfect_score(chart));
+}
+
+}  // namespace
+}  // namespace lajur
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "all";
+  if (what == "rig" || what == "all") lajur::bench_rig();
+  if (what == "chart" || what == "all") lajur::bench_chart();
+  return 0;
+}

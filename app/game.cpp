@@ -4,6 +4,7 @@
 #include "feedback/hit_effects.hpp"
 #include "feedback/milestones.hpp"
 #include "feedback/play_overlay.hpp"
+#include "menus/song_list.hpp"
 #include "play/hits.hpp"
 #include "play/rig.hpp"
 
@@ -16,6 +17,7 @@ void register_game(Registry& r) {
   feedback::register_play_overlay(r);
   feedback::register_hit_effects(r);
   feedback::register_milestones(r);
+  menus::register_song_list(r);
 }
 
 namespace {

@@ -11,9 +11,9 @@ namespace {
 constexpr size_t kWindow = 512;
 constexpr size_t kHop = 96;
 // Peaks must stand out of the neighbourhood's mean by this much.
-constexpr double kThresholdScale = 1.25;
-constexpr int kPeakRadius = 3;
-constexpr int kMeanRadius = 24;
+constexpr double kThresholdScale = 1.4;
+constexpr int kPeakRadius = 8;
+constexpr int kMeanRadius = 30;
 
 void fft(std::vector<std::complex<double>>& a) {
   size_t n = a.size();

@@ -97,6 +97,8 @@ struct ChartCase {
   double thirdStar = 0;    // 0 for the tenth slot's short chart
 };
 
+void PrintTo(const ChartCase& c, std::ostream* out) { *out << c.chartFile; }
+
 std::vector<ChartCase> chartCases() {
   std::vector<ChartCase> cases;
   for (const core::SongSlot& slot : core::slots()) {

@@ -248,6 +248,7 @@ Chart buildChart(const std::vector<std::vector<PlacedNote>>& rows, double musicE
         chart.objects.push_back({std::string(names.trail), x + k * play::kTrailSpacing, y});
       }
       chart.hits += 1;
+      chart.longNotes += note.trailSegments > 0 ? 1 : 0;
       chart.trails += note.trailSegments;
       lastX = std::max(lastX, x + note.trailSegments * play::kTrailSpacing);
     }
@@ -294,7 +295,9 @@ double chartCost(const Chart& chart, const Config& config, double target) {
   // Outside the comfortable middle of the band only as a last resort.
   if (distance > 0.1) return 10.0 + distance;
   double trailShare = double(chart.trails) / std::max(1, chart.hits + chart.trails);
-  return distance + std::abs(trailShare - 0.45) + (config.drums ? 0.08 : 0.0) + (config.chords ? 0.08 : 0.0) +
+  // A chart of nothing but long notes plays poorly, however much it scores.
+  double longShare = double(chart.longNotes) / std::max(1, chart.hits);
+  return distance + std::abs(trailShare - 0.45) + std::max(0.0, longShare - 0.3) + (config.drums ? 0.08 : 0.0) + (config.chords ? 0.08 : 0.0) +
          (0.45 - config.minGap) * 0.2;
 }
 

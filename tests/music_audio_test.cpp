@@ -47,15 +47,13 @@ std::vector<double> chartNoteTimes(const std::string& path) {
   return times;
 }
 
-struct SongAudio {
-  std::string name;
-  Song score;
-  DecodedAudio decoded;
-  std::vector<double> onsets;
-  std::vector<double> noteTimes;
-  std::map<Role, double> roleRms;  // each role rendered alone
-  double rawMixRms = 0;            // all roles, at the same levels
-};
+std::vector<std::string> songNames() {
+  std::vector<std::string> names;
+  for (const core::SongSlot& slot : core::slots()) {
+    if (slot.playable()) names.push_back(std::string(slot.music));
+  }
+  return names;
+}
 
 std::vector<float> monoOf(const StereoBuffer& audio) {
   std::vector<float> mono(audio.frames());
@@ -63,16 +61,59 @@ std::vector<float> monoOf(const StereoBuffer& audio) {
   return mono;
 }
 
-void analyse(SongAudio& song) {
-  song.score = loadScore(scorePath(song.name));
-  song.decoded = readOgg(assetPath("music/" + song.name + ".ogg"));
-  song.onsets = detectOnsets(monoOf(song.decoded.audio), song.decoded.sampleRate);
-  song.noteTimes = chartNoteTimes(assetPath("charts/" + song.name + ".ini"));
+// Decoding is shared by the tests of one process (ctest runs each alone).
+const DecodedAudio& decodedSong(const std::string& name) {
+  static std::map<std::string, DecodedAudio> cache;
+  auto found = cache.find(name);
+  if (found == cache.end()) found = cache.emplace(name, readOgg(assetPath("music/" + name + ".ogg"))).first;
+  return found->second;
+}
+
+class MusicSong : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { score_ = loadScore(scorePath(GetParam())); }
+  Song score_;
+};
+
+TEST_P(MusicSong, LastsOneAndAHalfToThreeMinutesWithoutClipping) {
+  const DecodedAudio& song = decodedSong(GetParam());
+  EXPECT_EQ(song.sampleRate, kSampleRate);
+  EXPECT_GE(song.seconds(), 90.0);
+  EXPECT_LE(song.seconds(), 180.0);
+  EXPECT_LT(peak(song.audio), 1.0) << "clips";
+  EXPECT_GT(decibels(rms(song.audio)), -30.0) << "nearly silent";
+}
+
+TEST_P(MusicSong, ChartNotesFallOnOnsetsHeardInTheMusic) {
+  const DecodedAudio& song = decodedSong(GetParam());
+  std::vector<double> onsets = detectOnsets(monoOf(song.audio), song.sampleRate);
+  std::vector<double> noteTimes = chartNoteTimes(assetPath("charts/" + GetParam() + ".ini"));
+  ASSERT_FALSE(noteTimes.empty());
+  double onBeat = matchedFraction(noteTimes, onsets, kFrame);
+  EXPECT_GE(onBeat, 0.9);
+  // The detector must not hear onsets everywhere: between the grid of
+  // sixteenths, the same notes find far fewer.
+  double sixteenth = 15.0 / score_.tempo;
+  std::vector<double> offGrid;
+  for (double t : noteTimes) offGrid.push_back(t + sixteenth / 2.0);
+  double between = matchedFraction(offGrid, onsets, kFrame);
+  EXPECT_LT(between, onBeat * 0.5) << "on the notes " << onBeat << ", between them " << between;
+}
+
+TEST_P(MusicSong, EveryPartIsAudibleOnItsOwn) {
   // The parts are mixed linearly, so the roles alone add up to the mix.
+  const std::vector<Role> roles = {Role::kDrums, Role::kBass, Role::kChords, Role::kLead};
+  std::vector<StereoBuffer> rendered(roles.size());
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < roles.size(); ++i) {
+    workers.emplace_back([&, i] { rendered[i] = mixSong(score_, {roles[i]}); });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::map<Role, double> roleRms;
   StereoBuffer sum;
-  for (Role role : {Role::kDrums, Role::kBass, Role::kChords, Role::kLead}) {
-    StereoBuffer alone = mixSong(song.score, {role});
-    song.roleRms[role] = rms(alone);
+  for (size_t r = 0; r < roles.size(); ++r) {
+    StereoBuffer& alone = rendered[r];
+    roleRms[roles[r]] = rms(alone);
     if (sum.frames() == 0) {
       sum = std::move(alone);
       continue;
@@ -82,90 +123,27 @@ void analyse(SongAudio& song) {
       sum.right[i] += alone.right[i];
     }
   }
-  song.rawMixRms = rms(sum);
-}
-
-class MusicAudio : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    songs_ = new std::vector<SongAudio>;
-    for (const core::SongSlot& slot : core::slots()) {
-      if (!slot.playable()) continue;
-      songs_->emplace_back();
-      songs_->back().name = std::string(slot.music);
-    }
-    std::vector<std::thread> workers;
-    std::vector<std::string> errors(songs_->size());
-    for (size_t i = 0; i < songs_->size(); ++i) {
-      workers.emplace_back([i, &errors] {
-        try {
-          analyse((*songs_)[i]);
-        } catch (const std::exception& error) {
-          errors[i] = error.what();
-        }
-      });
-    }
-    for (std::thread& worker : workers) worker.join();
-    for (const std::string& error : errors) {
-      if (!error.empty()) failure_ += error + "\n";
-    }
-  }
-  static void TearDownTestSuite() {
-    delete songs_;
-    songs_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(failure_.empty()) << failure_; }
-
-  static std::vector<SongAudio>* songs_;
-  static std::string failure_;
-};
-std::vector<SongAudio>* MusicAudio::songs_ = nullptr;
-std::string MusicAudio::failure_;
-
-TEST_F(MusicAudio, EachSongLastsOneAndAHalfToThreeMinutes) {
-  ASSERT_EQ(songs_->size(), 9u);
-  for (const SongAudio& song : *songs_) {
-    EXPECT_EQ(song.decoded.sampleRate, kSampleRate) << song.name;
-    EXPECT_GE(song.decoded.seconds(), 90.0) << song.name;
-    EXPECT_LE(song.decoded.seconds(), 180.0) << song.name;
+  double mix = decibels(rms(sum));
+  for (const auto& [role, level] : roleRms) {
+    EXPECT_GT(decibels(level), mix - 20.0) << "the " << roleName(role) << " part is buried";
+    EXPECT_LE(decibels(level), mix + 20.0);
   }
 }
 
-TEST_F(MusicAudio, NoSampleClipsAndSongsAreEquallyLoud) {
-  double quietest = 1e9, loudest = -1e9;
-  for (const SongAudio& song : *songs_) {
-    EXPECT_LT(peak(song.decoded.audio), 1.0) << song.name << " clips";
-    double level = decibels(rms(song.decoded.audio));
-    EXPECT_GT(level, -30.0) << song.name << " is nearly silent";
-    quietest = std::min(quietest, level);
-    loudest = std::max(loudest, level);
-  }
-  EXPECT_LE(loudest - quietest, 3.0) << "loudness differs by " << loudest - quietest << " dB";
-}
+INSTANTIATE_TEST_SUITE_P(EverySong, MusicSong, testing::ValuesIn(songNames()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
-TEST_F(MusicAudio, ChartNotesFallOnOnsetsHeardInTheMusic) {
-  for (const SongAudio& song : *songs_) {
-    ASSERT_FALSE(song.noteTimes.empty()) << song.name;
-    double onBeat = matchedFraction(song.noteTimes, song.onsets, kFrame);
-    EXPECT_GE(onBeat, 0.9) << song.name;
-    // The detector must not hear onsets everywhere: between the grid of
-    // sixteenths, the same notes find far fewer.
-    double sixteenth = 15.0 / song.score.tempo;
-    std::vector<double> offGrid;
-    for (double t : song.noteTimes) offGrid.push_back(t + sixteenth / 2.0);
-    double between = matchedFraction(offGrid, song.onsets, kFrame);
-    EXPECT_LT(between, onBeat * 0.5) << song.name << ": on the notes " << onBeat << ", between them " << between;
+TEST(MusicSongs, AreEquallyLoud) {
+  std::vector<std::string> names = songNames();
+  std::vector<double> levels(names.size());
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < names.size(); ++i) {
+    workers.emplace_back([&, i] { levels[i] = decibels(rms(readOgg(assetPath("music/" + names[i] + ".ogg")).audio)); });
   }
-}
-
-TEST_F(MusicAudio, EveryPartIsAudibleOnItsOwn) {
-  for (const SongAudio& song : *songs_) {
-    double mix = decibels(song.rawMixRms);
-    for (const auto& [role, level] : song.roleRms) {
-      EXPECT_GT(decibels(level), mix - 20.0) << song.name << ": the " << roleName(role) << " part is buried";
-      EXPECT_LE(decibels(level), mix + 20.0) << song.name;
-    }
-  }
+  for (std::thread& worker : workers) worker.join();
+  auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+  EXPECT_LE(*loudest - *quietest, 3.0) << names[loudest - levels.begin()] << " against "
+                                       << names[quietest - levels.begin()];
 }
 
 // The lead as steps between notes: pitch interval and length ratio, so a
@@ -198,15 +176,18 @@ double sharedFraction(const std::set<std::vector<int>>& a, const std::set<std::v
   return double(shared) / double(a.size());
 }
 
-TEST_F(MusicAudio, SongsDifferInTempoKeyAndTune) {
-  for (size_t i = 0; i < songs_->size(); ++i) {
-    for (size_t j = i + 1; j < songs_->size(); ++j) {
-      const SongAudio& a = (*songs_)[i];
-      const SongAudio& b = (*songs_)[j];
-      EXPECT_FALSE(a.score.tempo == b.score.tempo && a.score.key == b.score.key) << a.name << " and " << b.name;
-      auto pa = leadPhrases(a.score), pb = leadPhrases(b.score);
+TEST(MusicSongs, DifferInTempoKeyAndTune) {
+  std::vector<std::string> names = songNames();
+  std::vector<Song> scores;
+  for (const std::string& name : names) scores.push_back(loadScore(scorePath(name)));
+  for (size_t i = 0; i < scores.size(); ++i) {
+    for (size_t j = i + 1; j < scores.size(); ++j) {
+      const Song& a = scores[i];
+      const Song& b = scores[j];
+      EXPECT_FALSE(a.tempo == b.tempo && a.key == b.key) << names[i] << " and " << names[j];
+      auto pa = leadPhrases(a), pb = leadPhrases(b);
       double shared = std::max(sharedFraction(pa, pb), sharedFraction(pb, pa));
-      EXPECT_LE(shared, 0.25) << a.name << " and " << b.name << " share " << shared << " of their lead";
+      EXPECT_LE(shared, 0.25) << names[i] << " and " << names[j] << " share " << shared << " of their lead";
     }
   }
 }

@@ -42,7 +42,7 @@ class Room {
       double delayed = buffer[pos];
       double y = delayed - x;
       buffer[pos] = x + delayed * 0.5;
-      pos = (pos + 1) % buffer.size();
+      if (++pos == buffer.size()) pos = 0;
       return y;
     }
     std::vector<double> buffer;
@@ -54,7 +54,7 @@ class Room {
       double y = buffer[pos];
       store = y * 0.75 + store * 0.25;
       buffer[pos] = x + store * 0.83;
-      pos = (pos + 1) % buffer.size();
+      if (++pos == buffer.size()) pos = 0;
       return y;
     }
     std::vector<double> buffer;

@@ -5,6 +5,10 @@
 #include "feedback/milestones.hpp"
 #include "feedback/play_overlay.hpp"
 #include "menus/song_list.hpp"
+#include "song/chart_loader.hpp"
+#include "song/pause.hpp"
+#include "song/results.hpp"
+#include "song/song_room.hpp"
 #include "play/hits.hpp"
 #include "play/rig.hpp"
 
@@ -18,6 +22,10 @@ void register_game(Registry& r) {
   feedback::register_hit_effects(r);
   feedback::register_milestones(r);
   menus::register_song_list(r);
+  song::register_song_rooms(r);
+  song::register_chart_loader(r);
+  song::register_pause(r);
+  song::register_results(r);
 }
 
 namespace {

@@ -14,6 +14,8 @@ World::World(const Registry& kinds, const RoomSet& rooms, Services services, Wor
 bool World::start(std::string_view room) {
   const RoomDesc* r = rooms_.find(room);
   if (!r) return false;
+  if (room_) leave_room();  // starting again: the old room goes as in a room change
+  pending_room_.clear();
   next_room_ = r;
   room_frame_ = 0;
   return true;

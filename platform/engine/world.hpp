@@ -82,7 +82,8 @@ class World {
   // Time and rooms.
   std::int64_t frame() const { return frame_; }          // the frame now running
   std::int64_t room_frame() const { return room_frame_; }
-  const RoomDesc& room() const { return *room_; }
+  // The room now running; an empty one before the first frame.
+  const RoomDesc& room() const { return room_ ? *room_ : no_room_; }
   View& view() { return view_; }
   const View& view() const { return view_; }
   Phase phase() const { return phase_; }
@@ -188,6 +189,7 @@ class World {
   size_t live_count_ = 0;
 
   const RoomDesc* room_ = nullptr;
+  RoomDesc no_room_;
   const RoomDesc* next_room_ = nullptr;
   View view_;
   std::string pending_room_;

@@ -1,0 +1,49 @@
+#include "song/chart_loader.hpp"
+
+#include "core/assets.hpp"
+#include "core/catalogue.hpp"
+#include "platform/engine/world.hpp"
+#include "platform/ini/ini.hpp"
+#include "play/rig.hpp"
+
+namespace lajur::song {
+
+std::string chart_path(World& w, const std::string& chart_name) {
+  const std::string own = "charts/" + chart_name;
+  if (w.ini().file_exists(own)) return own;
+  return core::asset_dir() + "/charts/" + chart_name;
+}
+
+int load_chart(World& w, const std::string& path) {
+  ini::Service& ini = w.ini();
+  ini.open(path);
+  int placed = 0;
+  for (int n = 0;; ++n) {
+    const std::string section = "instance_" + std::to_string(n);
+    // The numbering must run without a gap: reading stops at the first missing entry.
+    if (!ini.section_exists(section)) break;
+    const std::string name = ini.read_string(section, "name", "");
+    const double x = ini.read_real(section, "X", 0), y = ini.read_real(section, "Y", 0);
+    const KindId kind = name.empty() ? kNoKind : w.kind_id(name);
+    if (kind == kNoKind) continue;  // not an object: nothing for this entry
+    w.create(kind, x, y);
+    ++placed;
+  }
+  ini.close();
+  return placed;
+}
+
+void register_chart_loader(Registry& r) {
+  r.add({.name = "load_lagu",
+         .visible = false,
+         .on_create =
+             [](World& w, Instance& self) {
+               const int slot = w.room().slot;
+               const std::string chart = slot >= 0 ? std::string(core::slot(slot).chart_file) : kGenericChart;
+               load_chart(w, chart_path(w, chart));
+               w.set_timer(self, 0, 1);
+             },
+         .on_timer = {[](World& w, Instance&) { w.sleep_all(play::rig_kinds().chart); }}});
+}
+
+}  // namespace lajur::song

@@ -1,0 +1,101 @@
+#include "song/pause.hpp"
+
+#include "core/catalogue.hpp"
+#include "core/globals.hpp"
+#include "core/layers.hpp"
+#include "core/share_links.hpp"
+#include "feedback/overlay_draw.hpp"
+#include "platform/device/device.hpp"
+#include "platform/device/input.hpp"
+#include "platform/draw/draw.hpp"
+#include "platform/engine/world.hpp"
+#include "platform/sound/sound.hpp"
+
+namespace lajur::song {
+
+namespace {
+
+void remove_all(World& w, const char* kind) {
+  w.each(w.kind_id(kind), [&](Instance& i) { w.destroy(i); });
+}
+
+void pause(World& w, Instance& trigger) {
+  core::all_music_pause(w);
+  core::globals(w).jalan = 1;
+  w.create("obj_pause", 0, 0);
+  w.create("back_pause", 0, 0);
+  w.change_kind(trigger, w.kind_id("tombol_pause"));
+  remove_all(w, "control_tombol");
+}
+
+void back_to_song_list(World& w, Instance&) {
+  core::all_music_stop(w);
+  w.draw().set_3d(false);
+  core::globals(w).jalan = 0;
+  w.goto_room("list_lagu");
+}
+
+void restart(World& w, Instance&) {
+  w.sound().play("button_sound", false, 0);
+  core::all_music_stop(w);
+  core::goto_active_song_room(w);
+  core::globals(w).jalan = 0;
+}
+
+void resume(World& w, Instance& controller) {
+  core::all_music_resume(w);
+  core::globals(w).jalan = 0;
+  remove_all(w, "obj_pause");
+  remove_all(w, "back_pause");
+  w.change_kind(controller, w.kind_id("tombol_back"));
+  w.create("control_tombol", 0, 0);
+}
+
+void draw_pause_buttons(World& w, Instance&) {
+  Draw& d = w.draw();
+  feedback::begin_overlay(d);
+  d.colour(Colour{});
+  d.sprite("sprite27", 0, 150, 240);
+  d.sprite("sprite29", 0, 325, 240);
+  d.sprite("sprite28", 0, 500, 240);
+  if (w.device().network_connected()) {
+    d.sprite("spr_facebook", 0, 150, 370);
+    d.sprite("spr_twitter", 0, 500, 370);
+  }
+  feedback::end_overlay(d);
+}
+
+Handler share(std::string (*link)()) {
+  return [link](World& w, Instance&) {
+    if (w.device().network_connected()) w.device().open_url(link());
+  };
+}
+
+}  // namespace
+
+void register_pause(Registry& r) {
+  r.add({.name = "tombol_back",
+         .visible = false,
+         .on_step = [](World& w, Instance& self) {
+           if (w.input().suspended()) pause(w, self);
+         },
+         .on_key_pressed = {{Key::Back, pause}}});
+  r.add({.name = "tombol_pause",
+         .visible = false,
+         .on_key_released = {{key_of('Z'), back_to_song_list},
+                             {key_of('X'), restart},
+                             {key_of('C'), resume},
+                             {key_of('Y'), share(core::first_share_link)},
+                             {key_of('T'), share(core::second_share_link)}}});
+  r.add({.name = "back_pause", .depth = core::kDepthPause, .on_draw = [](World& w, Instance&) {
+           Draw& d = w.draw();
+           feedback::begin_overlay(d);
+           d.colour(Colour{});
+           d.background("pause_back", 0, 0);
+           feedback::end_overlay(d);
+         }});
+  r.add({.name = "obj_pause", .depth = core::kDepthPauseButtons, .on_draw = draw_pause_buttons});
+  r.add({.name = "tombol_menu", .visible = false, .on_key_pressed = {{Key::Back, [](World& w, Instance&) { w.goto_room("menu"); }}}});
+}
+
+}  // namespace lajur::song

@@ -1,0 +1,158 @@
+#include "song/song_room.hpp"
+
+#include <array>
+#include <string>
+
+#include "core/catalogue.hpp"
+#include "core/globals.hpp"
+#include "core/layers.hpp"
+#include "feedback/overlay_draw.hpp"
+#include "platform/device/input.hpp"
+#include "platform/engine/world.hpp"
+#include "platform/sound/sound.hpp"
+#include "play/rig.hpp"
+
+namespace lajur::song {
+
+namespace {
+
+struct TouchKeyPlace {
+  core::TouchKeyHandle handle;
+  double x, y, w, h;
+  char key;
+};
+// In the order they are added: the lane keys (red first), Y and T, then Z X C.
+constexpr std::array<TouchKeyPlace, 10> kTouchKeys = {{
+    {core::kMerahhh, 173, 540, 70, 500, 'S'}, {core::kHijau, 30, 540, 120, 500, 'A'},
+    {core::kKuning, 270, 540, 72, 500, 'D'},  {core::kBiru, 370, 540, 72, 500, 'F'},
+    {core::kOranye, 465, 540, 72, 500, 'G'},  {core::kFb, 100, 640, 110, 200, 'Y'},
+    {core::kTw, 440, 640, 110, 200, 'T'},     {core::kRumah, 110, 360, 90, 200, 'Z'},
+    {core::kUlang, 280, 360, 90, 200, 'X'},   {core::kMulailagi, 450, 360, 90, 200, 'C'},
+}};
+
+void add_touch_keys(World& w, size_t from, size_t to) {
+  core::Globals& g = core::globals(w);
+  for (size_t i = from; i < to; ++i) {
+    const TouchKeyPlace& t = kTouchKeys[i];
+    g.touch_key[t.handle] = w.input().add_touch_key(t.x, t.y, t.w, t.h, key_of(t.key));
+  }
+}
+
+void song_room_setup(World& w, bool marks_active) {
+  core::Globals& g = core::globals(w);
+  w.input().set_touch_space(640, 960);
+  add_touch_keys(w, 0, 7);
+  if (marks_active) {
+    g.active.fill(0);
+    if (w.room().slot >= 0) g.active[static_cast<size_t>(w.room().slot)] = 1;
+  }
+  core::clear_all_scores(w);
+  g.combo = g.tinggal = g.dapat = 0;
+  // The last song may still be playing on from its result room: one song at a time.
+  core::all_music_stop(w);
+  core::all_music_gain(w, 1);
+  add_touch_keys(w, 7, 10);
+}
+
+// [SECTION] The loading screen
+
+void draw_in_overlay(World& w, const std::function<void(Draw&)>& draw) {
+  Draw& d = w.draw();
+  feedback::begin_overlay(d);
+  d.colour(Colour{});
+  draw(d);
+  feedback::end_overlay(d);
+}
+
+void register_loading_screen(Registry& r) {
+  r.add({.name = "obj_hitam", .depth = core::kDepthLoading, .on_draw = [](World& w, Instance&) {
+           draw_in_overlay(w, [](Draw& d) { d.background("tesyu", 0, 0); });
+         }});
+  r.add({.name = "text_loading", .depth = core::kDepthLoadingText, .on_draw = [](World& w, Instance&) {
+           draw_in_overlay(w, [](Draw& d) { d.text("Loading . . .", 200, 430, "font_loading"); });
+         }});
+  constexpr double kIconX[] = {420, 490, 560};
+  for (int i = 0; i < 3; ++i)
+    r.add({.name = "gitar" + std::to_string(i + 1), .depth = core::kDepthLoadingText,
+           .on_draw = [x = kIconX[i]](World& w, Instance&) {
+             draw_in_overlay(w, [x](Draw& d) { d.sprite("sprite5", 0, x, 385); });
+           }});
+}
+
+// [SECTION] Intro controllers and starters
+
+void remove_all(World& w, std::initializer_list<const char*> kinds) {
+  for (const char* k : kinds) w.each(w.kind_id(k), [&](Instance& i) { w.destroy(i); });
+}
+
+// The intro, frame for frame: icons light up every 30 frames, a 120-frame
+// cycle, until the loading screen ends at frame 300 and the starter comes.
+KindDesc intro_controller(std::string name, std::string starter, bool sleep_chart_again) {
+  KindDesc d{.name = std::move(name), .visible = false};
+  d.on_create = [](World& w, Instance& self) {
+    w.set_timer(self, 0, 20);
+    w.set_timer(self, 5, kLoadingFrames);
+    w.create("obj_hitam", 0, 0);
+    w.create("text_loading", 0, 0);
+  };
+  d.on_timer[0] = [](World& w, Instance& self) {
+    w.create("gitar1", 0, 0);
+    w.set_timer(self, 1, 30);
+  };
+  d.on_timer[1] = [](World& w, Instance& self) {
+    w.create("gitar2", 0, 0);
+    w.set_timer(self, 2, 30);
+  };
+  d.on_timer[2] = [](World& w, Instance& self) {
+    w.set_timer(self, 3, 30);
+    w.create("gitar3", 0, 0);
+  };
+  d.on_timer[3] = [](World& w, Instance& self) {
+    remove_all(w, {"gitar1", "gitar2", "gitar3"});
+    w.set_timer(self, 4, 10);
+  };
+  d.on_timer[4] = [](World& w, Instance& self) { w.set_timer(self, 0, 20); };
+  d.on_timer[5] = [starter = std::move(starter), sleep_chart_again](World& w, Instance& self) {
+    remove_all(w, {"gitar1", "gitar2", "gitar3"});
+    w.destroy(self);
+    w.create(starter, 0, 0);
+    remove_all(w, {"text_loading", "obj_hitam"});
+    if (sleep_chart_again) w.sleep_all(play::rig_kinds().chart);
+  };
+  return d;
+}
+
+KindDesc starter(std::string name, std::string music) {
+  KindDesc d{.name = std::move(name), .visible = false};
+  d.on_create = [](World& w, Instance& self) {
+    w.set_timer(self, 1, kMusicAfterStarter);
+    w.set_timer(self, 0, kRigAfterStarter);
+  };
+  d.on_timer[1] = [music = std::move(music)](World& w, Instance&) {
+    w.create("tombol_back", 0, 0);
+    w.sound().play(music, false, 0);
+  };
+  d.on_timer[0] = [](World& w, Instance& self) {
+    w.create("control_tombol", 0, 0);
+    w.change_kind(self, play::rig_kinds().mover);
+  };
+  return d;
+}
+
+}  // namespace
+
+void register_song_rooms(Registry& r) {
+  r.add_creation_code("song_room", [](World& w) { song_room_setup(w, true); });
+  // The generic start leaves the active flags as the last song room set them.
+  r.add_creation_code("generic_song_room", [](World& w) { song_room_setup(w, false); });
+  register_loading_screen(r);
+  for (int s = 0; s < core::kPlayableCount; ++s) {
+    const core::SongSlot& slot = core::slot(s);
+    r.add(intro_controller(std::string(slot.intro), std::string(slot.starter), false));
+    r.add(starter(std::string(slot.starter), std::string(slot.music)));
+  }
+  r.add(intro_controller("object276", "object277", true));
+  r.add(starter("object277", "flame"));
+}
+
+}  // namespace lajur::song

@@ -1,0 +1,126 @@
+#include "platform/desktop/events.hpp"
+
+#include "platform/gl/renderer.hpp"
+
+namespace lajur::desktop {
+
+namespace {
+
+constexpr double kTouchW = 640, kTouchH = 960;
+constexpr int kMouseTouchId = 0;
+
+}  // namespace
+
+std::optional<Key> game_key(SDL_Keycode code, SDL_Scancode scan) {
+  if (code >= SDLK_a && code <= SDLK_z) return key_of(static_cast<char>('A' + (code - SDLK_a)));
+  if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>('0' + (code - SDLK_0));
+  switch (code) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return Key::Ctrl;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Back;
+    default: break;
+  }
+  if (scan == SDL_SCANCODE_AC_BACK) return Key::Back;
+  return std::nullopt;
+}
+
+void EventPump::set_window_size(int w, int h) {
+  if (w > 0 && h > 0) win_w_ = w, win_h_ = h;
+}
+
+void EventPump::touch_space(double wx, double wy, double* x, double* y) const {
+  const gl::Viewport area = gl::letterbox(win_w_, win_h_);
+  *x = (wx - area.x) * kTouchW / area.w;
+  *y = (wy - area.y) * kTouchH / area.h;
+}
+
+WindowRequests EventPump::poll() {
+  WindowRequests r;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e, &r);
+  return r;
+}
+
+void EventPump::handle(const SDL_Event& e, WindowRequests* requests) {
+  double x = 0, y = 0;
+  switch (e.type) {
+    case SDL_QUIT: requests->quit = true; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: handle_key(e.key, e.type == SDL_KEYDOWN, requests); break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouse_down_) break;
+      mouse_down_ = true;
+      touch_space(e.button.x, e.button.y, &x, &y);
+      input_.touch_down(kMouseTouchId, x, y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
+      touch_space(e.motion.x, e.motion.y, &x, &y);
+      input_.touch_move(kMouseTouchId, x, y);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouse_down_) break;
+      mouse_down_ = false;
+      input_.touch_up(kMouseTouchId);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: handle_finger(e.tfinger, e.type); break;
+    case SDL_WINDOWEVENT: handle_window(e.window); break;
+    case SDL_APP_WILLENTERBACKGROUND: let_go(); break;
+    default: break;
+  }
+}
+
+void EventPump::handle_key(const SDL_KeyboardEvent& k, bool down, WindowRequests* requests) {
+  if (k.repeat) return;
+  if (down && k.keysym.sym == SDLK_F11) requests->toggle_fullscreen = true;
+  const std::optional<Key> key = game_key(k.keysym.sym, k.keysym.scancode);
+  if (!key) return;
+  if (down) input_.key_down(*key);
+  else input_.key_up(*key);
+}
+
+void EventPump::handle_finger(const SDL_TouchFingerEvent& f, Uint32 type) {
+  if (f.touchId == SDL_MOUSE_TOUCHID) return;
+  double x = 0, y = 0;
+  touch_space(f.x * win_w_, f.y * win_h_, &x, &y);
+  if (type == SDL_FINGERDOWN) {
+    if (fingers_.count(f.fingerId)) return;
+    const int id = next_finger_++;
+    fingers_[f.fingerId] = id;
+    input_.touch_down(id, x, y);
+    return;
+  }
+  const auto it = fingers_.find(f.fingerId);
+  if (it == fingers_.end()) return;  // let go of when the game lost focus
+  if (type == SDL_FINGERMOTION) {
+    input_.touch_move(it->second, x, y);
+  } else {
+    input_.touch_up(it->second);
+    fingers_.erase(it);
+  }
+}
+
+void EventPump::handle_window(const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: set_window_size(w.data1, w.data2); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED: let_go(); break;
+    default: break;
+  }
+}
+
+// The game was put aside: it pauses, and nothing stays held.
+void EventPump::let_go() {
+  input_.suspend();
+  input_.release_all();
+  mouse_down_ = false;
+  fingers_.clear();
+}
+
+}  // namespace lajur::desktop

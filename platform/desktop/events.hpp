@@ -1,0 +1,52 @@
+// SDL events into the game's input: keyboard keys, the mouse as the first
+// finger, real fingers, and focus loss as a system suspension. Positions go
+// through the letterbox into the 640 x 960 touch space. SDL's mouse events
+// made from touches and touches made from the mouse are ignored, so one
+// press never counts twice.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <map>
+#include <optional>
+
+#include "platform/device/input.hpp"
+#include "platform/engine/key.hpp"
+
+namespace lajur::desktop {
+
+// What the window must do, beyond the game's input.
+struct WindowRequests {
+  bool quit = false;
+  bool toggle_fullscreen = false;
+};
+
+// The game's key for an SDL key; nullopt for keys the game does not know.
+std::optional<Key> game_key(SDL_Keycode code, SDL_Scancode scan);
+
+class EventPump {
+ public:
+  explicit EventPump(Input& input) : input_(input) {}
+
+  // The window's size in points, which mouse and finger positions refer to.
+  void set_window_size(int w, int h);
+  // Handles one event.
+  void handle(const SDL_Event& e, WindowRequests* requests);
+  // Handles every event SDL has queued.
+  WindowRequests poll();
+
+ private:
+  void touch_space(double wx, double wy, double* x, double* y) const;
+  void handle_key(const SDL_KeyboardEvent& k, bool down, WindowRequests* requests);
+  void handle_finger(const SDL_TouchFingerEvent& f, Uint32 type);
+  void handle_window(const SDL_WindowEvent& w);
+  void let_go();
+
+  Input& input_;
+  int win_w_ = 640, win_h_ = 960;
+  bool mouse_down_ = false;
+  std::map<SDL_FingerID, int> fingers_;
+  int next_finger_ = 1;  // touch id 0 is the mouse
+};
+
+}  // namespace lajur::desktop

@@ -1,0 +1,26 @@
+// Keeps the frame clock with the song: while a song's music is heard, the
+// clock is nudged towards the music's playback position, so the rig stays
+// within a frame of what the player hears. A paused music (its position
+// standing still) is not followed, or the game would stand with it.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/frame_clock.hpp"
+#include "platform/sound/sound.hpp"
+
+namespace lajur::desktop {
+
+class MusicFollower {
+ public:
+  // After each logic frame: `frame` is the logic frame that just ran.
+  void after_frame(const Sound& sound, long frame, FrameClock& clock);
+  const std::string& following() const { return music_; }
+
+ private:
+  std::string music_;
+  long start_frame_ = 0;
+  double last_position_ = -1;
+};
+
+}  // namespace lajur::desktop

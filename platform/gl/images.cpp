@@ -1,0 +1,61 @@
+#include "platform/gl/images.hpp"
+
+// stb's implementations live here, private to this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if __has_include(<stb/stb_image.h>)
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#else
+// em++ does not search the host's include folder; Debian's libstb-dev puts them here.
+#include "/usr/include/stb/stb_image.h"
+#include "/usr/include/stb/stb_image_write.h"
+#endif
+#pragma GCC diagnostic pop
+
+namespace lajur::gl {
+
+Image load_png(const std::string& path, std::string* error) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  if (!data) {
+    if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable";
+    return {};
+  }
+  Image img{w, h, {}};
+  img.rgba.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(data);
+  return img;
+}
+
+bool save_png(const std::string& path, const Image& image) {
+  if (image.empty()) return false;
+  return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+}
+
+Image half_size(const Image& image) {
+  Image out{image.width / 2, image.height / 2, {}};
+  out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
+  auto at = [&](int x, int y, int ch) {
+    return static_cast<int>(image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(ch)]);
+  };
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      for (int ch = 0; ch < 4; ++ch) {
+        const int sum = at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) + at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch);
+        out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(ch)] =
+            static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+  return out;
+}
+
+}  // namespace lajur::gl

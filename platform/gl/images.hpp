@@ -1,0 +1,23 @@
+// RGBA images: PNG files read for textures and written for golden images
+// and screenshots. Rows run top to bottom.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lajur::gl {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  bool empty() const { return rgba.empty(); }
+};
+
+// An empty image when the file cannot be read or is not a picture; *error says why.
+Image load_png(const std::string& path, std::string* error = nullptr);
+bool save_png(const std::string& path, const Image& image);
+// Halves the size by averaging each 2 x 2 block of texels.
+Image half_size(const Image& image);
+
+}  // namespace lajur::gl

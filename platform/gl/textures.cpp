@@ -1,0 +1,126 @@
+#include "platform/gl/textures.hpp"
+
+#include <iostream>
+
+#include "platform/draw/fonts.hpp"
+#include "platform/gl/images.hpp"
+#include "platform/gl/pictures.hpp"
+
+namespace lajur::gl {
+
+namespace {
+
+// Blending works on premultiplied colour, so filtered edges do not darken.
+void premultiply(std::vector<std::uint8_t>* rgba) {
+  for (size_t i = 0; i + 3 < rgba->size(); i += 4) {
+    const unsigned a = (*rgba)[i + 3];
+    for (size_t k = 0; k < 3; ++k) (*rgba)[i + k] = static_cast<std::uint8_t>(((*rgba)[i + k] * a + 127) / 255);
+  }
+}
+
+}  // namespace
+
+Textures::Textures(const Functions& gl, const PictureBook& pictures, const FontBook& fonts, std::string art_dir)
+    : gl_(gl), pictures_(pictures), fonts_(fonts), art_dir_(std::move(art_dir)) {}
+
+Textures::~Textures() {
+  for (const Entry& e : entries_) gl_.glDeleteTextures(1, &e.id);
+}
+
+void Textures::report(const std::string& message) {
+  reports_.push_back(message);
+  std::cerr << "lajur: " << message << "\n";
+}
+
+int Textures::picture(std::string_view name) {
+  if (const auto it = by_picture_.find(name); it != by_picture_.end()) return it->second;
+  int id = -1;
+  if (const Picture* p = pictures_.find(name)) {
+    std::string why;
+    Image img = load_png(art_dir_ + "/" + p->file, &why);
+    if (!img.empty()) {
+      premultiply(&img.rgba);
+      id = upload_rgba(img.width, img.height, img.rgba, p->texture);
+    } else {
+      report("picture '" + std::string(name) + "' cannot be read from " + art_dir_ + "/" + p->file + " (" + why +
+             "); drawing a placeholder");
+    }
+  } else {
+    report("picture '" + std::string(name) + "' is not in " + art_dir_ + "/sprites.ini; drawing a placeholder");
+  }
+  if (id < 0) id = placeholder();
+  by_picture_.emplace(std::string(name), id);
+  return id;
+}
+
+int Textures::font(std::string_view font) {
+  if (const auto it = by_font_.find(font); it != by_font_.end()) return it->second;
+  int id = -1;
+  if (const FontAtlas* atlas = fonts_.atlas(font)) {
+    id = upload_coverage(atlas->width, atlas->height, atlas->coverage);
+  } else if (font != kFallbackFont) {
+    report("font '" + std::string(font) + "' is not in fonts.ini; drawing with '" + std::string(kFallbackFont) + "'");
+    id = this->font(kFallbackFont);
+  } else {
+    report("the fallback font '" + std::string(font) + "' is missing; text will not show");
+    id = white();
+  }
+  by_font_.emplace(std::string(font), id);
+  return id;
+}
+
+int Textures::white() {
+  if (white_ < 0) white_ = upload_rgba(1, 1, {255, 255, 255, 255}, false);
+  return white_;
+}
+
+int Textures::placeholder() {
+  if (placeholder_ < 0) placeholder_ = upload_rgba(1, 1, {255, 0, 255, 255}, false);
+  return placeholder_;
+}
+
+int Textures::upload_rgba(int w, int h, const std::vector<std::uint8_t>& rgba, bool wrap) {
+  Entry e;
+  e.mipmapped = w > 1 || h > 1;
+  gl_.glGenTextures(1, &e.id);
+  gl_.glBindTexture(GL_TEXTURE_2D, e.id);
+  gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const GLint mode = wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+  // Pictures are drawn much smaller than their texels at a distance (the floor) or in a small window.
+  if (e.mipmapped) gl_.glGenerateMipmap(GL_TEXTURE_2D);
+  apply_filter(e);
+  entries_.push_back(e);
+  return static_cast<int>(entries_.size()) - 1;
+}
+
+int Textures::upload_coverage(int w, int h, const std::vector<std::uint8_t>& coverage) {
+  Entry e;
+  e.coverage = true;
+  gl_.glGenTextures(1, &e.id);
+  gl_.glBindTexture(GL_TEXTURE_2D, e.id);
+  gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  apply_filter(e);
+  entries_.push_back(e);
+  return static_cast<int>(entries_.size()) - 1;
+}
+
+void Textures::apply_filter(const Entry& e) const {
+  gl_.glBindTexture(GL_TEXTURE_2D, e.id);
+  const GLint min = !filtering_ ? GL_NEAREST : e.mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtering_ ? GL_LINEAR : GL_NEAREST);
+}
+
+void Textures::set_filtering(bool on) {
+  if (on == filtering_) return;
+  filtering_ = on;
+  for (const Entry& e : entries_) apply_filter(e);
+}
+
+}  // namespace lajur::gl

@@ -1,0 +1,65 @@
+// GL textures for the pictures of the art build and the fonts' atlases.
+// Each is read and uploaded once, on first use. A picture that is missing
+// (not in the manifest, or its PNG unreadable) draws as a magenta
+// placeholder and is reported once on stderr; an unknown font draws with
+// the fallback font.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gl/frame_builder.hpp"
+#include "platform/gl/gl_functions.hpp"
+
+namespace lajur {
+class FontBook;
+}
+
+namespace lajur::gl {
+
+class PictureBook;
+
+class Textures final : public TextureTable {
+ public:
+  Textures(const Functions& gl, const PictureBook& pictures, const FontBook& fonts, std::string art_dir);
+  ~Textures() override;
+  Textures(const Textures&) = delete;
+  Textures& operator=(const Textures&) = delete;
+
+  int picture(std::string_view name) override;
+  int font(std::string_view font) override;
+  int white() override;
+
+  struct Entry {
+    GLuint id = 0;
+    bool coverage = false;  // a font atlas: one channel of coverage
+    bool mipmapped = false;
+  };
+  const Entry& entry(int id) const { return entries_[static_cast<size_t>(id)]; }
+  // Texture interpolation on (filtered) or off (hard texels), for every texture.
+  void set_filtering(bool on);
+  // Messages given so far (each also went to stderr once).
+  const std::vector<std::string>& reports() const { return reports_; }
+
+ private:
+  int upload_rgba(int w, int h, const std::vector<std::uint8_t>& rgba, bool wrap);
+  int upload_coverage(int w, int h, const std::vector<std::uint8_t>& coverage);
+  void apply_filter(const Entry& e) const;
+  int placeholder();
+  void report(const std::string& message);
+
+  const Functions& gl_;
+  const PictureBook& pictures_;
+  const FontBook& fonts_;
+  std::string art_dir_;
+  bool filtering_ = true;
+  std::vector<Entry> entries_;
+  std::map<std::string, int, std::less<>> by_picture_, by_font_;
+  int white_ = -1, placeholder_ = -1;
+  std::vector<std::string> reports_;
+};
+
+}  // namespace lajur::gl

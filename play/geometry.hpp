@@ -1,0 +1,18 @@
+// The camera's lens: the numbers of the perspective projection that the
+// camera's look-at leaves open. Chosen with the camera's place behind the
+// frets and the lanes' spacing (play/constants.hpp) so that each fret shows
+// under its lane's colour flash at every fret distance step.
+#pragma once
+
+namespace lajur::play {
+
+// Vertical field of view in degrees, over the whole portrait game area.
+inline constexpr double kFieldOfViewY = 70.0;
+// The game area's own width over height, so the highway is not distorted.
+inline constexpr double kAspect = 640.0 / 960.0;
+// Clipping planes, in room units along the view direction: the near plane
+// sits well in front of the frets, the far one past the farthest visible note.
+inline constexpr double kNearPlane = 1.0;
+inline constexpr double kFarPlane = 2000.0;
+
+}  // namespace lajur::play

@@ -60,7 +60,10 @@ int run_headless(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.dump_all || o.dump_frames.count(frame)) out << game.dump() << '\n';
     const bool quit = game.device().quit_now;
     game.finish_frame();
-    if (quit) break;
+    if (quit) {
+      game.world().shutdown();
+      break;
+    }
   }
   out.flush();
   return 0;

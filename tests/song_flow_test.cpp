@@ -278,5 +278,17 @@ TEST_F(SongFlow, TheExitActsFromFrame60AndStoresTheBeatenHighScore) {
   EXPECT_NE(text.find("score1=777"), std::string::npos);
 }
 
+TEST_F(SongFlow, ClosingTheGameOnAResultRoomStillStoresTheHighScore) {
+  game.globals().give_start_values();
+  game.globals().active[kJoss] = 1;
+  game.globals().score[kJoss] = 4321;
+  ASSERT_TRUE(world.start("berakhir_buka_dikit"));
+  step(15);  // the score line is there
+  world.shutdown();
+  EXPECT_EQ(game.globals().high_score[kJoss], 4321);
+  EXPECT_TRUE(std::filesystem::exists(game.files().root() / "bukadikit.ini"));
+  EXPECT_EQ(world.room().name, "");
+}
+
 }  // namespace
 }  // namespace lajur

@@ -502,6 +502,14 @@ void World::leave_room() {
   live_count_ = 0;
 }
 
+void World::shutdown() {
+  if (!room_) return;
+  leave_room();
+  pending_room_.clear();
+  next_room_ = nullptr;
+  room_ = nullptr;
+}
+
 void World::finish() {
   // Drop the dead and the sleeping from the awake list, recycle dead slots.
   awake_.erase(std::remove_if(awake_.begin(), awake_.end(),

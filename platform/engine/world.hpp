@@ -66,6 +66,10 @@ class World {
   }
   void advance();
   void finish();
+  // The game is closing: the room ends as in a room change (its room-end
+  // handlers run, so a result room still stores a beaten high score), and no
+  // room follows.
+  void shutdown();
   // True when the 3D mode is on and the room holds a camera.
   bool renders_3d() const;
 

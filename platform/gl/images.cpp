@@ -37,9 +37,15 @@ Image load_png(const std::string& path, std::string* error) {
   return img;
 }
 
-bool save_png(const std::string& path, const Image& image) {
+bool save_png(const std::string& path, const Image& image, bool with_alpha) {
   if (image.empty()) return false;
-  return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+  // Committed references stay small; the time it costs is nothing beside a frame's.
+  stbi_write_png_compression_level = 9;
+  if (with_alpha) return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(image.rgba.size() / 4 * 3);
+  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) rgb.insert(rgb.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i), image.rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+  return stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3) != 0;
 }
 
 Image half_size(const Image& image) {

@@ -16,7 +16,8 @@ struct Image {
 
 // An empty image when the file cannot be read or is not a picture; *error says why.
 Image load_png(const std::string& path, std::string* error = nullptr);
-bool save_png(const std::string& path, const Image& image);
+// Without alpha the file keeps only the colour channels (smaller, for opaque frames).
+bool save_png(const std::string& path, const Image& image, bool with_alpha = true);
 // Halves the size by averaging each 2 x 2 block of texels.
 Image half_size(const Image& image);
 

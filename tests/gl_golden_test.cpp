@@ -1,0 +1,170 @@
+// Golden images: real frames rendered with Mesa's software renderer through
+// SDL's offscreen driver, compared with the references in tests/golden
+// under a small tolerance. On a mismatch the frame is saved beside the
+// build. When a change of the picture is meant, write the references anew:
+//   LAJUR_UPDATE_GOLDEN=1 build/tests/lajur_tests --gtest_filter='Golden*'
+#include <gtest/gtest.h>
+
+#if LAJUR_HAVE_DESKTOP
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/desktop/offscreen.hpp"
+#include "platform/gl/images.hpp"
+#include "tests/test_support.hpp"
+
+namespace lajur {
+namespace {
+
+// Frames are drawn at the game's own 640 x 960 and kept at half that size.
+constexpr int kFrameW = 640, kFrameH = 960;
+// A texel may differ by this much in a channel (another Mesa, rounding) ...
+constexpr int kChannelTolerance = 24;
+// ... and this share of the texels may differ by more.
+constexpr double kOffShareAllowed = 0.005;
+
+std::string reference_path(const std::string& name) { return std::string(LAJUR_TEST_DIR) + "/golden/" + name + ".png"; }
+
+gl::Image opaque(const gl::Image& img) {
+  gl::Image out = img;
+  for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  return out;
+}
+
+// References keep six bits a channel, well inside the tolerance, so they stay small.
+gl::Image coarse(const gl::Image& img) {
+  gl::Image out = img;
+  for (std::uint8_t& c : out.rgba) c = static_cast<std::uint8_t>(std::min(255, (c + 2) / 4 * 4));
+  return out;
+}
+
+// Compares with the reference, or writes it when asked to.
+void expect_matches_reference(const gl::Image& frame, const std::string& name) {
+  const gl::Image actual = opaque(gl::half_size(frame));
+  const std::string ref_path = reference_path(name);
+  if (std::getenv("LAJUR_UPDATE_GOLDEN")) {
+    std::filesystem::create_directories(std::filesystem::path(ref_path).parent_path());
+    ASSERT_TRUE(gl::save_png(ref_path, coarse(actual), false)) << ref_path;
+    std::cout << "wrote " << ref_path << "\n";
+    return;
+  }
+  const std::string actual_path = (std::filesystem::current_path() / (name + ".actual.png")).string();
+  std::string why;
+  const gl::Image ref = gl::load_png(ref_path, &why);
+  if (ref.empty()) {
+    gl::save_png(actual_path, actual);
+    FAIL() << "no reference " << ref_path << " (" << why << "); this frame is in " << actual_path
+           << "; LAJUR_UPDATE_GOLDEN=1 writes the references";
+  }
+  ASSERT_EQ(ref.width, actual.width);
+  ASSERT_EQ(ref.height, actual.height);
+  size_t off = 0;
+  int worst = 0;
+  for (size_t i = 0; i < ref.rgba.size(); i += 4) {
+    int d = 0;
+    for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int{ref.rgba[i + k]} - int{actual.rgba[i + k]}));
+    worst = std::max(worst, d);
+    off += d > kChannelTolerance;
+  }
+  const double share = static_cast<double>(off) / static_cast<double>(ref.rgba.size() / 4);
+  if (share > kOffShareAllowed) gl::save_png(actual_path, actual);
+  EXPECT_LE(share, kOffShareAllowed) << name << ": " << off << " texels differ by more than " << kChannelTolerance
+                                     << " (worst " << worst << "); the frame is in " << actual_path;
+}
+
+class Golden : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { screen_ = new desktop::Offscreen(kFrameW, kFrameH); }
+  static void TearDownTestSuite() {
+    delete screen_;
+    screen_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(screen_->ok()) << screen_->error(); }
+
+  desktop::Offscreen& screen() { return *screen_; }
+
+ private:
+  static inline desktop::Offscreen* screen_ = nullptr;
+};
+
+// The play screen: notes in every lane, a held long note with its trail and
+// flame, a held fret, a green tap note just taken with its colour flash, and
+// the overlay's read-outs and panels.
+TEST_F(Golden, PlayScene) {
+  test::GameFixture fixture;
+  app::HeadlessGame& game = fixture.game();
+  ASSERT_TRUE(game.start("room_golden"));
+  game.globals().active[7] = 1;
+  for (int f = 0; f < 40; ++f) {
+    if (f == 16) game.input().key_down(key_of('D'));
+    if (f == 30) game.input().key_down(key_of('G'));
+    if (f == 39) game.input().key_down(key_of('A'));
+    game.step();
+  }
+  game.advance_frame();
+  ASSERT_TRUE(game.world().renders_3d());
+  const gl::Image frame = screen().render(game.draw(), game.world().view(), true);
+  EXPECT_TRUE(screen().renderer().reports().empty()) << screen().renderer().reports().front();
+  EXPECT_LE(screen().renderer().last_stats().draw_calls, 40);
+  expect_matches_reference(frame, "play");
+}
+
+// Every kind of 3D shape: repeated textures, a sloped floor quad, a turned
+// box, glowing walls over each other, and overlay text over the scene.
+TEST_F(Golden, SceneShapes) {
+  Draw d;
+  d.begin_frame();
+  d.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1});
+  d.floor({5, -30, 0}, {400, 30, 0}, 13, 8, 1);
+  d.box({40, -20, 0}, {46, -10, 6}, 8, 2, 3);
+  d.transform(45, {60, 0, 0});
+  d.box({-3, -3, 0}, {3, 3, 4}, 2);
+  d.reset_transform();
+  d.floor({30, 8, 3}, {60, 18, 0}, 5, 4, 1);
+  d.blend(Blend::Additive);
+  d.wall(38, 2, 8, 2, 14, "flame");
+  d.wall(36, 5, 11, 2, 14, "flame");
+  d.blend(Blend::Normal);
+  d.ortho(0, 0, 640, 480);
+  d.depth_test(false);
+  d.colour(Colour::hex(0x008000));
+  d.text("SKOR 00000070", 40, 40, "font9");
+  d.depth_test(true);
+  expect_matches_reference(screen().render(d, {0, 0, 640, 480}, true), "scene_shapes");
+}
+
+// A room without a scene, through its 640 x 960 view: a background, a
+// picture's frames and origin, scaling and mirroring, a see-through
+// rectangle, wrapped text, and a missing picture's placeholder.
+TEST_F(Golden, FlatRoom) {
+  Draw d;
+  d.begin_frame();
+  d.background("background8", 0, 0);
+  for (int f = 0; f < 4; ++f) d.sprite("btn_cd", f, 40 + 140 * f, 80);
+  d.sprite("star_full", 0, 120, 300, 2, 2);
+  d.sprite("star_full", 0, 320, 300, -1, 1);
+  d.colour(Colour::hex(0x1E8CFF));
+  d.alpha(0.5);
+  d.rect(60, 400, 580, 560);
+  d.alpha(1);
+  d.colour(Colour::hex(0xFFFFFF));
+  d.text("Lagu ini masih terkunci.\r\nMainkan lagu lain dulu untuk membukanya.", 80, 420, "font4", 360);
+  d.sprite("picture_nobody_made", 0, 300, 700);
+  const gl::Image frame = screen().render(d, {0, 0, 640, 960}, false);
+  ASSERT_FALSE(screen().renderer().reports().empty());
+  EXPECT_NE(screen().renderer().reports().back().find("picture_nobody_made"), std::string::npos);
+  const size_t reported = screen().renderer().reports().size();
+  screen().render(d, {0, 0, 640, 960}, false);
+  EXPECT_EQ(screen().renderer().reports().size(), reported) << "a missing picture is reported once";
+  expect_matches_reference(frame, "flat_room");
+}
+
+}  // namespace
+}  // namespace lajur
+
+#endif  // LAJUR_HAVE_DESKTOP

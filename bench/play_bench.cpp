@@ -24,6 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 10800;  // three minutes at 60 frames per second
 constexpr double kRealSeconds = kFrames / 60.0;
+bool bot_only = false;  // profiling: only the bot's run of the chart
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -105,6 +106,11 @@ void bench_chart() {
   std::printf("chart: %zu notes, %d trail segments, %d frames\n", chart.size(), trails, kFrames);
   int misses = 0;
   double score = 0;
+  if (bot_only) {
+    const Run bot = chart_run(chart, 0, true, &misses, &score);
+    report("played by the bot", bot);
+    return;
+  }
   const Run plain = chart_run(chart, 0, false, &misses, &score);
   report("no input", plain);
   std::printf("    misses %d, score %.0f\n", misses, score);
@@ -121,7 +127,8 @@ void bench_chart() {
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "all";
+  if (what == "bot") lajur::bot_only = true;
   if (what == "rig" || what == "all") lajur::bench_rig();
-  if (what == "chart" || what == "all") lajur::bench_chart();
+  if (what == "chart" || what == "all" || what == "bot") lajur::bench_chart();
   return 0;
 }

@@ -81,8 +81,13 @@ void EventPump::handle_key(const SDL_KeyboardEvent& k, bool down, WindowRequests
   if (down && k.keysym.sym == SDLK_F11) requests->toggle_fullscreen = true;
   const std::optional<Key> key = game_key(k.keysym.sym, k.keysym.scancode);
   if (!key) return;
-  if (down) input_.key_down(*key);
-  else input_.key_up(*key);
+  if (down) {
+    input_.key_down(*key);
+    keys_down_.insert(*key);
+  } else {
+    input_.key_up(*key);
+    keys_down_.erase(*key);
+  }
 }
 
 void EventPump::handle_finger(const SDL_TouchFingerEvent& f, Uint32 type) {
@@ -115,10 +120,15 @@ void EventPump::handle_window(const SDL_WindowEvent& w) {
   }
 }
 
-// The game was put aside: it pauses, and nothing stays held.
+// The game was put aside: it pauses, and nothing stays held, not even what
+// went down since the last frame began.
 void EventPump::let_go() {
   input_.suspend();
   input_.release_all();
+  for (Key k : keys_down_) input_.key_up(k);
+  for (const auto& [sdl_id, id] : fingers_) input_.touch_up(id);
+  if (mouse_down_) input_.touch_up(kMouseTouchId);
+  keys_down_.clear();
   mouse_down_ = false;
   fingers_.clear();
 }

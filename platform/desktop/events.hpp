@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/device/input.hpp"
 #include "platform/engine/key.hpp"
@@ -44,6 +45,7 @@ class EventPump {
 
   Input& input_;
   int win_w_ = 640, win_h_ = 960;
+  std::set<Key> keys_down_;
   bool mouse_down_ = false;
   std::map<SDL_FingerID, int> fingers_;
   int next_finger_ = 1;  // touch id 0 is the mouse

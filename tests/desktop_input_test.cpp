@@ -1,0 +1,275 @@
+// The desktop's input: SDL events pushed into SDL's queue, read by the
+// event pump and applied by the game's Input, with the ten touch keys of a
+// song room in place.
+#include <gtest/gtest.h>
+
+#if LAJUR_HAVE_DESKTOP
+
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/desktop/events.hpp"
+#include "platform/device/input.hpp"
+
+namespace lajur {
+namespace {
+
+using desktop::EventPump;
+using desktop::WindowRequests;
+
+// The song room's touch keys, in the room's order.
+void add_song_room_keys(Input& in) {
+  in.set_touch_space(640, 960);
+  const struct {
+    double x, y, w, h;
+    char key;
+  } keys[] = {{173, 540, 70, 500, 'S'}, {30, 540, 120, 500, 'A'},  {270, 540, 72, 500, 'D'}, {370, 540, 72, 500, 'F'},
+              {465, 540, 72, 500, 'G'}, {100, 640, 110, 200, 'Y'}, {440, 640, 110, 200, 'T'}, {110, 360, 90, 200, 'Z'},
+              {280, 360, 90, 200, 'X'}, {450, 360, 90, 200, 'C'}};
+  for (const auto& k : keys) in.add_touch_key(k.x, k.y, k.w, k.h, key_of(k.key));
+}
+
+class DesktopInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { SDL_InitSubSystem(SDL_INIT_EVENTS); }
+  static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+  void SetUp() override {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    add_song_room_keys(input);
+    pump.set_window_size(640, 960);
+  }
+
+  // Pumps what was pushed and runs the input's part of one frame.
+  WindowRequests frame() {
+    const WindowRequests r = pump.poll();
+    input.begin_frame();
+    return r;
+  }
+  std::string keys_down() const {
+    std::string down;
+    for (char k : std::string("ASDFGYTZXC"))
+      if (input.down(key_of(k))) down += k;
+    return down;
+  }
+
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static void finger(Uint32 type, SDL_FingerID id, double x, double y, SDL_TouchID device = 1) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = static_cast<float>(x / 640);
+    e.tfinger.y = static_cast<float>(y / 960);
+    push(e);
+  }
+  static void mouse_button(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+  }
+  static void mouse_motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+  }
+  static void key(Uint32 type, SDL_Keycode code, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = code;
+    e.key.repeat = repeat ? 1 : 0;
+    push(e);
+  }
+  static void window_event(Uint8 what, int data1 = 0, int data2 = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    push(e);
+  }
+
+  Input input;
+  EventPump pump{input};
+};
+
+TEST_F(DesktopInput, AFingerPressesEveryTouchKeyUnderIt) {
+  const struct {
+    double x, y;
+    const char* down;
+  } cases[] = {
+      {500, 700, "GT"},  // the orange lane where the second network's key lies over it
+      {500, 600, "G"},   // above that key
+      {120, 700, "AY"},  // the green lane under the first network's key
+      {60, 700, "A"},
+      {300, 550, "DX"},  // the restart key reaches into the top of the lane keys
+      {300, 300, ""},    // nothing there
+      {200, 950, "S"},   // the bottom edge of the screen
+  };
+  for (const auto& c : cases) {
+    finger(SDL_FINGERDOWN, 1, c.x, c.y);
+    frame();
+    EXPECT_EQ(keys_down(), c.down) << "finger at (" << c.x << ", " << c.y << ")";
+    finger(SDL_FINGERUP, 1, c.x, c.y);
+    frame();
+    EXPECT_EQ(keys_down(), "");
+  }
+}
+
+TEST_F(DesktopInput, TwoFingersHoldTwoFretsAndLiftingOneReleasesOnlyItsKey) {
+  finger(SDL_FINGERDOWN, 11, 300, 900);  // yellow
+  finger(SDL_FINGERDOWN, 12, 400, 900);  // blue
+  frame();
+  EXPECT_EQ(keys_down(), "DF");
+  EXPECT_EQ(input.fingers().size(), 2u);
+  finger(SDL_FINGERUP, 11, 300, 900);
+  frame();
+  EXPECT_EQ(keys_down(), "F");
+  EXPECT_TRUE(input.released(key_of('D')));
+  // A finger sliding onto another lane takes that lane's key with it.
+  finger(SDL_FINGERMOTION, 12, 200, 900);
+  frame();
+  EXPECT_EQ(keys_down(), "S");
+}
+
+TEST_F(DesktopInput, TheMouseIsTheFirstFingerWhileItsLeftButtonIsDown) {
+  mouse_motion(500, 900);
+  frame();
+  EXPECT_TRUE(input.fingers().empty()) << "moving without the button touches nothing";
+  mouse_button(SDL_MOUSEBUTTONDOWN, 500, 900);
+  frame();
+  ASSERT_NE(input.first_finger(), nullptr);
+  EXPECT_EQ(input.first_finger()->id, 0);
+  EXPECT_DOUBLE_EQ(input.first_finger()->x, 500);
+  EXPECT_EQ(keys_down(), "G");
+  mouse_motion(300, 900);
+  frame();
+  EXPECT_EQ(keys_down(), "D");
+  mouse_button(SDL_MOUSEBUTTONUP, 300, 900);
+  frame();
+  EXPECT_EQ(keys_down(), "");
+}
+
+TEST_F(DesktopInput, SdlsMouseMadeFromTouchesAndTouchesMadeFromTheMouseAreIgnored) {
+  mouse_button(SDL_MOUSEBUTTONDOWN, 500, 900, SDL_TOUCH_MOUSEID);
+  finger(SDL_FINGERDOWN, 3, 300, 900, SDL_MOUSE_TOUCHID);
+  frame();
+  EXPECT_TRUE(input.fingers().empty());
+  EXPECT_EQ(keys_down(), "");
+}
+
+TEST_F(DesktopInput, PositionsGoThroughTheLetterbox) {
+  // A window twice as wide as the game area: bars of 320 points left and right.
+  pump.set_window_size(1280, 960);
+  mouse_button(SDL_MOUSEBUTTONDOWN, 320 + 500, 900);
+  frame();
+  ASSERT_NE(input.first_finger(), nullptr);
+  EXPECT_DOUBLE_EQ(input.first_finger()->x, 500);
+  EXPECT_EQ(keys_down(), "G");
+  mouse_button(SDL_MOUSEBUTTONUP, 320 + 500, 900);
+  frame();
+  frame();
+  // The window is made half as big: one point is two units of the touch space.
+  window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 320, 480);
+  finger(SDL_FINGERDOWN, 5, 150 * 640.0 / 320, 450 * 960.0 / 480);  // normalised to the window
+  frame();
+  ASSERT_EQ(input.fingers().size(), 1u);
+  EXPECT_NEAR(input.fingers()[0].x, 300, 1e-3);
+  EXPECT_NEAR(input.fingers()[0].y, 900, 1e-3);
+}
+
+TEST_F(DesktopInput, PuttingTheGameAsideSuspendsItAndLetsGoOfEverything) {
+  const struct {
+    const char* what;
+    std::function<void()> push_it;
+  } cases[] = {
+      {"focus lost", [] { window_event(SDL_WINDOWEVENT_FOCUS_LOST); }},
+      {"minimised", [] { window_event(SDL_WINDOWEVENT_MINIMIZED); }},
+      {"sent to the background", [] {
+         SDL_Event e{};
+         e.type = SDL_APP_WILLENTERBACKGROUND;
+         push(e);
+       }},
+  };
+  for (const auto& c : cases) {
+    key(SDL_KEYDOWN, SDLK_a);
+    finger(SDL_FINGERDOWN, 21, 500, 900);
+    frame();
+    ASSERT_EQ(keys_down(), "AG") << c.what;
+    EXPECT_FALSE(input.suspended());
+    c.push_it();
+    frame();
+    EXPECT_TRUE(input.suspended()) << c.what;
+    EXPECT_EQ(keys_down(), "") << c.what;
+    // The key and finger let go of later belong to nothing any more.
+    key(SDL_KEYUP, SDLK_a);
+    finger(SDL_FINGERUP, 21, 500, 900);
+    frame();
+    EXPECT_EQ(keys_down(), "");
+  }
+}
+
+TEST_F(DesktopInput, WhatWentDownJustBeforeTheGameWasPutAsideIsLetGoToo) {
+  key(SDL_KEYDOWN, SDLK_d);
+  finger(SDL_FINGERDOWN, 31, 400, 900);
+  window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  frame();
+  EXPECT_EQ(keys_down(), "DF") << "a press and a release in one frame still hold for that frame";
+  frame();
+  EXPECT_EQ(keys_down(), "");
+}
+
+TEST_F(DesktopInput, KeyRepeatsAreNotNewPresses) {
+  key(SDL_KEYDOWN, SDLK_s);
+  frame();
+  EXPECT_TRUE(input.pressed(key_of('S')));
+  key(SDL_KEYUP, SDLK_s);
+  key(SDL_KEYDOWN, SDLK_s, true);
+  frame();
+  frame();
+  EXPECT_FALSE(input.down(key_of('S'))) << "a repeat after the release holds nothing";
+}
+
+TEST_F(DesktopInput, TheWindowsOwnKeysAndClosingGoToTheWindow) {
+  key(SDL_KEYDOWN, SDLK_F11);
+  WindowRequests r = frame();
+  EXPECT_TRUE(r.toggle_fullscreen);
+  EXPECT_FALSE(r.quit);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  r = frame();
+  EXPECT_TRUE(r.quit);
+  EXPECT_FALSE(r.toggle_fullscreen);
+}
+
+TEST(DesktopKeys, KeyboardKeysBecomeTheGamesKeys) {
+  const struct {
+    SDL_Keycode code;
+    SDL_Scancode scan;
+    std::optional<Key> key;
+  } cases[] = {
+      {SDLK_a, SDL_SCANCODE_A, key_of('A')},        {SDLK_z, SDL_SCANCODE_Z, key_of('Z')},
+      {SDLK_0, SDL_SCANCODE_0, Key('0')},           {SDLK_9, SDL_SCANCODE_9, Key('9')},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, Key::Space}, {SDLK_UP, SDL_SCANCODE_UP, Key::Up},
+      {SDLK_DOWN, SDL_SCANCODE_DOWN, Key::Down},    {SDLK_LCTRL, SDL_SCANCODE_LCTRL, Key::Ctrl},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, Key::Ctrl},  {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, Key::Back},
+      {SDLK_AC_BACK, SDL_SCANCODE_AC_BACK, Key::Back}, {SDLK_F1, SDL_SCANCODE_F1, std::nullopt},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, std::nullopt}, {SDLK_RETURN, SDL_SCANCODE_RETURN, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(desktop::game_key(c.code, c.scan), c.key) << SDL_GetKeyName(c.code);
+}
+
+}  // namespace
+}  // namespace lajur
+
+#endif  // LAJUR_HAVE_DESKTOP

@@ -14,6 +14,11 @@
 #include <memory>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
 #include "tests/test_support.hpp"
@@ -77,10 +82,26 @@ void expect_matches_reference(const gl::Image& frame, const std::string& name) {
                                      << " (worst " << worst << "); the frame is in " << actual_path;
 }
 
+// LeakSanitizer looks at the end of the run, after SDL has closed Mesa's
+// drivers: what they still held is unreachable by then and would read as a
+// leak of ours. Keeping every library that is loaded now to the end keeps
+// it reachable; our own leaks are still found.
+void keep_libraries_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
 class Golden : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { screen_ = new desktop::Offscreen(kFrameW, kFrameH); }
   static void TearDownTestSuite() {
+    keep_libraries_loaded();
     delete screen_;
     screen_ = nullptr;
   }

@@ -2,7 +2,8 @@
 // SDL's offscreen driver, compared with the references in tests/golden
 // under a small tolerance. On a mismatch the frame is saved beside the
 // build. When a change of the picture is meant, write the references anew:
-//   LAJUR_UPDATE_GOLDEN=1 build/tests/lajur_tests --gtest_filter='Golden*'
+//   LAJUR_UPDATE_GOLDEN=1 build/tests/lajur_tests --gtest_filter='Golden/*'
+// (the GLES 3 frames write them; the GL 3.3 core frames must match them too).
 #include <gtest/gtest.h>
 
 #if LAJUR_HAVE_DESKTOP
@@ -49,10 +50,10 @@ gl::Image coarse(const gl::Image& img) {
 }
 
 // Compares with the reference, or writes it when asked to.
-void expect_matches_reference(const gl::Image& frame, const std::string& name) {
+void expect_matches_reference(const gl::Image& frame, const std::string& name, bool may_write) {
   const gl::Image actual = opaque(gl::half_size(frame));
   const std::string ref_path = reference_path(name);
-  if (std::getenv("LAJUR_UPDATE_GOLDEN")) {
+  if (may_write && std::getenv("LAJUR_UPDATE_GOLDEN")) {
     std::filesystem::create_directories(std::filesystem::path(ref_path).parent_path());
     ASSERT_TRUE(gl::save_png(ref_path, coarse(actual), false)) << ref_path;
     std::cout << "wrote " << ref_path << "\n";
@@ -97,26 +98,40 @@ void keep_libraries_loaded() {
 #endif
 }
 
-class Golden : public ::testing::Test {
+// The same frames on both APIs the renderer speaks, against the same references.
+enum class Api { GlesThree, GlThreeThreeCore };
+
+std::string api_name(const ::testing::TestParamInfo<Api>& p) {
+  return p.param == Api::GlesThree ? "Gles3" : "Gl33Core";
+}
+
+class GoldenImage : public ::testing::TestWithParam<Api> {
  protected:
-  static void SetUpTestSuite() { screen_ = new desktop::Offscreen(kFrameW, kFrameH); }
   static void TearDownTestSuite() {
     keep_libraries_loaded();
-    delete screen_;
-    screen_ = nullptr;
+    for (auto& s : screens_) s.reset();
   }
-  void SetUp() override { ASSERT_TRUE(screen_->ok()) << screen_->error(); }
+  void SetUp() override {
+    auto& s = screens_[static_cast<size_t>(GetParam())];
+    if (!s) s = std::make_unique<desktop::Offscreen>(kFrameW, kFrameH, GetParam() == Api::GlesThree);
+    ASSERT_TRUE(s->ok()) << s->error();
+    ASSERT_EQ(s->window().is_es(), GetParam() == Api::GlesThree) << s->renderer().gl_version();
+  }
 
-  desktop::Offscreen& screen() { return *screen_; }
+  desktop::Offscreen& screen() { return *screens_[static_cast<size_t>(GetParam())]; }
+  void expect_reference(const gl::Image& frame, const std::string& name) {
+    expect_matches_reference(frame, name, GetParam() == Api::GlesThree);
+  }
 
  private:
-  static inline desktop::Offscreen* screen_ = nullptr;
+  // Both contexts live side by side; each frame makes its own current.
+  static inline std::unique_ptr<desktop::Offscreen> screens_[2];
 };
 
 // The play screen: notes in every lane, a held long note with its trail and
 // flame, a held fret, a green tap note just taken with its colour flash, and
 // the overlay's read-outs and panels.
-TEST_F(Golden, PlayScene) {
+TEST_P(GoldenImage, PlayScene) {
   test::GameFixture fixture;
   app::HeadlessGame& game = fixture.game();
   ASSERT_TRUE(game.start("room_golden"));
@@ -132,12 +147,12 @@ TEST_F(Golden, PlayScene) {
   const gl::Image frame = screen().render(game.draw(), game.world().view(), true);
   EXPECT_TRUE(screen().renderer().reports().empty()) << screen().renderer().reports().front();
   EXPECT_LE(screen().renderer().last_stats().draw_calls, 40);
-  expect_matches_reference(frame, "play");
+  expect_reference(frame, "play");
 }
 
 // Every kind of 3D shape: repeated textures, a sloped floor quad, a turned
 // box, glowing walls over each other, and overlay text over the scene.
-TEST_F(Golden, SceneShapes) {
+TEST_P(GoldenImage, SceneShapes) {
   Draw d;
   d.begin_frame();
   d.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1});
@@ -156,13 +171,13 @@ TEST_F(Golden, SceneShapes) {
   d.colour(Colour::hex(0x008000));
   d.text("SKOR 00000070", 40, 40, "font9");
   d.depth_test(true);
-  expect_matches_reference(screen().render(d, {0, 0, 640, 480}, true), "scene_shapes");
+  expect_reference(screen().render(d, {0, 0, 640, 480}, true), "scene_shapes");
 }
 
 // A room without a scene, through its 640 x 960 view: a background, a
 // picture's frames and origin, scaling and mirroring, a see-through
 // rectangle, wrapped text, and a missing picture's placeholder.
-TEST_F(Golden, FlatRoom) {
+TEST_P(GoldenImage, FlatRoom) {
   Draw d;
   d.begin_frame();
   d.background("background8", 0, 0);
@@ -182,8 +197,10 @@ TEST_F(Golden, FlatRoom) {
   const size_t reported = screen().renderer().reports().size();
   screen().render(d, {0, 0, 640, 960}, false);
   EXPECT_EQ(screen().renderer().reports().size(), reported) << "a missing picture is reported once";
-  expect_matches_reference(frame, "flat_room");
+  expect_reference(frame, "flat_room");
 }
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenImage, ::testing::Values(Api::GlesThree, Api::GlThreeThreeCore), api_name);
 
 }  // namespace
 }  // namespace lajur

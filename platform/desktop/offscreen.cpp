@@ -6,7 +6,7 @@
 
 namespace lajur::desktop {
 
-Offscreen::Offscreen(int w, int h, const std::string& art_dir)
+Offscreen::Offscreen(int w, int h, bool try_es, const std::string& art_dir)
     : window_(std::make_unique<GlWindow>()), renderer_(std::make_unique<gl::Renderer>()) {
   // The driver is picked when video starts, so this must come first.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -18,6 +18,7 @@ Offscreen::Offscreen(int w, int h, const std::string& art_dir)
   config.width = w;
   config.height = h;
   config.vsync = false;
+  config.try_es = try_es;
   ok_ = window_->open(config, &error_) && renderer_->init(&GlWindow::proc, art_dir, &error_);
 }
 
@@ -28,6 +29,7 @@ Offscreen::~Offscreen() {
 }
 
 gl::Image Offscreen::render(const Draw& draw, const View& view, bool renders_3d) {
+  window_->make_current();
   const gl::Target t = target();
   renderer_->render(draw, view, renders_3d, t);
   return renderer_->read_pixels(t, t.game);

@@ -15,7 +15,7 @@ class Offscreen {
  public:
   // Starts SDL's video on the offscreen driver and opens a w x h drawable
   // with the renderer on it; ok() says whether that worked, error() why not.
-  Offscreen(int w, int h, const std::string& art_dir = std::string(LAJUR_ASSET_DIR) + "/art");
+  Offscreen(int w, int h, bool try_es = true, const std::string& art_dir = std::string(LAJUR_ASSET_DIR) + "/art");
   ~Offscreen();
   Offscreen(const Offscreen&) = delete;
   Offscreen& operator=(const Offscreen&) = delete;

@@ -49,7 +49,7 @@ bool GlWindow::open(const WindowConfig& config, std::string* error) {
   close();
   int w = config.width, h = config.height;
   if (w <= 0 || h <= 0) fit_display(&w, &h);
-  if (!try_context(config, true, w, h) && !try_context(config, false, w, h)) {
+  if (!(config.try_es && try_context(config, true, w, h)) && !try_context(config, false, w, h)) {
     *error = std::string("no OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
     return false;
   }
@@ -71,6 +71,8 @@ gl::Target GlWindow::target() const {
 void GlWindow::size_in_points(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }
 
 void GlWindow::swap() { SDL_GL_SwapWindow(window_); }
+
+void GlWindow::make_current() { SDL_GL_MakeCurrent(window_, context_); }
 
 void GlWindow::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

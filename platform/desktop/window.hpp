@@ -16,6 +16,7 @@ struct WindowConfig {
   std::string title = "Lajur";
   int width = 0, height = 0;  // 0: fit the display
   bool vsync = true;
+  bool try_es = true;  // false: go straight to desktop GL 3.3 core (tests of that path)
 };
 
 class GlWindow {
@@ -38,6 +39,7 @@ class GlWindow {
   // The window in points (mouse and touch coordinates).
   void size_in_points(int* w, int* h) const;
   void swap();
+  void make_current();
   void toggle_fullscreen();
   bool is_es() const { return es_; }
   SDL_Window* sdl() const { return window_; }

@@ -6,6 +6,8 @@
 
 #include "app/game.hpp"
 #include "app/headless_game.hpp"
+#include "song/song_room.hpp"
+#include "tools/recording.hpp"
 
 namespace lajur::app {
 
@@ -28,9 +30,18 @@ int run_headless(const Options& o, std::ostream& out, std::ostream& err) {
     err << "lajur: the game's data is broken:\n" << data.problems;
     return 2;
   }
+  std::string room = o.room;
+  tools::set_prototype_frets(o.prototype_frets);
   if (o.record) {
-    err << "lajur: --record is not available in this build yet\n";
-    return 2;
+    if (!room.empty()) {
+      err << "lajur: --record opens the recording room; leave out --room\n";
+      return 2;
+    }
+    if (const std::string problem = tools::set_recording_music(*o.record); !problem.empty()) {
+      err << "lajur: " << problem << "\n";
+      return 2;
+    }
+    room = tools::kRecordingRoom;
   }
   std::vector<headless::ScriptAction> script;
   if (!o.script.empty()) {
@@ -47,10 +58,11 @@ int run_headless(const Options& o, std::ostream& out, std::ostream& err) {
     }
   }
 
+  song::show_frame_rate_readout(o.debug_fps);
   HeadlessGame game(o.data_dir, &data);
   game.set_autoplay(o.autoplay);
-  if (!game.start(o.room)) {
-    err << "lajur: unknown room '" << o.room << "'\n";
+  if (!game.start(room)) {
+    err << "lajur: unknown room '" << room << "'\n";
     return 2;
   }
   size_t next = 0;

@@ -30,6 +30,8 @@ constexpr std::array<TouchKeyPlace, 10> kTouchKeys = {{
     {core::kUlang, 280, 360, 90, 200, 'X'},   {core::kMulailagi, 450, 360, 90, 200, 'C'},
 }};
 
+bool g_frame_rate_readout = false;
+
 void add_touch_keys(World& w, size_t from, size_t to) {
   core::Globals& g = core::globals(w);
   for (size_t i = from; i < to; ++i) {
@@ -52,6 +54,7 @@ void song_room_setup(World& w, bool marks_active) {
   core::all_music_stop(w);
   core::all_music_gain(w, 1);
   add_touch_keys(w, 7, 10);
+  if (g_frame_rate_readout) w.create("check_fps", 0, 0);
 }
 
 // [SECTION] The loading screen
@@ -140,6 +143,8 @@ KindDesc starter(std::string name, std::string music) {
 }
 
 }  // namespace
+
+void show_frame_rate_readout(bool on) { g_frame_rate_readout = on; }
 
 void register_song_rooms(Registry& r) {
   r.add_creation_code("song_room", [](World& w) { song_room_setup(w, true); });

@@ -8,6 +8,7 @@
 
 #include "app/headless_runner.hpp"
 #include "app/options.hpp"
+#include "song/song_room.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -108,6 +109,20 @@ TEST(Runner, ScriptActionsAreSeenByTheirFrame) {
   const RunResult r = run_lajur({"--headless", "--frames", "3", "--dump", "all", "--script", path, "--data-dir", dir.str()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.lines.size(), 3u);
+}
+
+TEST(Runner, TheFrameRateReadOutStandsInSongRoomsOnlyWhenAskedFor) {
+  test::TempDir dir;
+  for (const bool asked : {false, true}) {
+    std::vector<std::string> args = {"--headless", "--frames", "1", "--dump", "0", "--room", "room_garuda", "--data-dir", dir.str()};
+    if (asked) args.push_back("--debug-fps");
+    const RunResult r = run_lajur(args);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0].find("\"object\":\"check_fps\"") != std::string::npos, asked);
+    // Its read-out: the virtual clock's 60 frames a second at (300, 375).
+    EXPECT_EQ(r.lines[0].find("{\"text\":\"60\",\"x\":300,\"y\":375") != std::string::npos, asked);
+  }
+  song::show_frame_rate_readout(false);
 }
 
 }  // namespace

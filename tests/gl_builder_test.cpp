@@ -169,6 +169,16 @@ TEST_F(BuilderTest, ASpriteStandsOnItsOriginScaledAndShowsItsFrame) {
   for (const Vertex& v : vertices_of(f.batches[1])) EXPECT_TRUE(v.u == 0.5f || v.u == 0.75f) << v.u;
 }
 
+TEST_F(BuilderTest, ABackgroundPutsThePicturesCornerAtItsPlace) {
+  overlay();
+  draw.background("star", 100, 200);
+  const Bounds b = bounds(vertices_of(build().batches[0]));
+  EXPECT_FLOAT_EQ(b.x0, 100);
+  EXPECT_FLOAT_EQ(b.y0, 200);
+  EXPECT_FLOAT_EQ(b.x1, 140);
+  EXPECT_FLOAT_EQ(b.y1, 230);
+}
+
 TEST_F(BuilderTest, AMissingPictureStillShowsAtAPlaceholderSize) {
   overlay();
   draw.sprite("no_such_picture", 0, 10, 10);

@@ -174,6 +174,7 @@ int run_in_window(const app::Options& o, const app::GameData& data) {
     std::cerr << "lajur: the GL renderer cannot start: " << error << "\n";
     return 1;
   }
+  renderer.preload();
   Game game(o.data_dir, data);
   if (!game.start(o.room)) {
     std::cerr << "lajur: unknown room '" << o.room << "'\n";

@@ -237,6 +237,12 @@ bool FontBook::load_text(std::string_view text, std::string* problems) {
 
 bool FontBook::has(std::string_view font) const { return fonts_.find(font) != fonts_.end(); }
 
+std::vector<std::string> FontBook::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, font] : fonts_) out.push_back(name);
+  return out;
+}
+
 double FontBook::size(std::string_view font) const {
   const auto it = fonts_.find(font);
   return it == fonts_.end() ? 0 : it->second->size;

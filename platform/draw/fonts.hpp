@@ -55,6 +55,7 @@ class FontBook {
   bool load_text(std::string_view fonts_ini, std::string* problems);
 
   bool has(std::string_view font) const;
+  std::vector<std::string> names() const;
   double size(std::string_view font) const;  // 0 when unknown
   // Height of one line, in units of the drawing space.
   double line_height(std::string_view font) const;

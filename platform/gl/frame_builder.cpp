@@ -87,10 +87,8 @@ void FrameBuilder::run(const Draw& draw, const DrawCmd& c) {
     case DrawOp::Background: {
       shape_.clear();
       const std::string_view name = draw.text_of(c);
-      const Picture* p = pictures_.find(name);
-      const double ox = p ? p->origin_x : 0, oy = p ? p->origin_y : 0;
       // A background ignores the picture's origin: its corner goes at (x, y).
-      sprite(name, 0, c.a[0] + ox, c.a[1] + oy, 1, 1);
+      sprite(name, 0, c.a[0], c.a[1], 1, 1, false);
       submit(textures_.picture(name), c);
       break;
     }
@@ -219,12 +217,14 @@ void FrameBuilder::wall(const Draw& draw, const DrawCmd& c) {
   submit(textures_.picture(name), c);
 }
 
-void FrameBuilder::sprite(std::string_view name, int frame, double x, double y, double xscale, double yscale) {
+void FrameBuilder::sprite(std::string_view name, int frame, double x, double y, double xscale, double yscale,
+                          bool at_origin) {
   const Picture* p = pictures_.find(name);
   const double w = p ? p->width : kPlaceholderSize, h = p ? p->height : kPlaceholderSize;
   const int frames = p ? p->frames : 1;
   const int f = ((frame % frames) + frames) % frames;
-  const double left = x - (p ? p->origin_x : 0) * xscale, top = y - (p ? p->origin_y : 0) * yscale;
+  const double ox = p && at_origin ? p->origin_x : 0, oy = p && at_origin ? p->origin_y : 0;
+  const double left = x - ox * xscale, top = y - oy * yscale;
   const double right = left + w * xscale, bottom = top + h * yscale;
   const auto u0 = static_cast<float>(f) / static_cast<float>(frames);
   const auto u1 = static_cast<float>(f + 1) / static_cast<float>(frames);

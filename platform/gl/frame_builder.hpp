@@ -92,7 +92,9 @@ class FrameBuilder {
   void box(const DrawCmd& c);
   void floor(const DrawCmd& c);
   void wall(const Draw& draw, const DrawCmd& c);
-  void sprite(std::string_view name, int frame, double x, double y, double xscale, double yscale);
+  // The picture's origin goes at (x, y), or its top-left corner when not `at_origin`.
+  void sprite(std::string_view name, int frame, double x, double y, double xscale, double yscale,
+              bool at_origin = true);
   void text(const Draw& draw, const DrawCmd& c);
   void rect(const DrawCmd& c);
 

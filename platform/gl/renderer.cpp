@@ -45,6 +45,10 @@ void main() {
 }
 )";
 
+// Pictures up to this many square units are loaded at start-up: effects,
+// panels, buttons, textures; not the whole-screen pictures.
+constexpr double kPreloadArea = 400 * 400;
+
 // GLES 3 or WebGL2 ("OpenGL ES 3.0 ..."), or desktop GL 3.3 and later.
 bool version_usable(const std::string& v, bool* es) {
   int major = 0, minor = 0;
@@ -157,6 +161,10 @@ Renderer::Renderer() : s_(std::make_unique<State>()) {}
 Renderer::~Renderer() = default;
 
 FontBook& Renderer::fonts() { return s_->fonts; }
+
+void Renderer::preload() {
+  if (s_->textures) s_->textures->preload(kPreloadArea);
+}
 const std::vector<std::string>& Renderer::reports() const {
   static const std::vector<std::string> none;
   return s_->textures ? s_->textures->reports() : none;

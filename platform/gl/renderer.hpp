@@ -61,6 +61,9 @@ class Renderer {
   Image read_pixels(const Target& target, const Viewport& area) const;
   void finish() const;
 
+  // Loads the small pictures and the fonts now rather than at their first use.
+  void preload();
+
   FontBook& fonts();
   // Messages about missing pictures and fonts so far.
   const std::vector<std::string>& reports() const;

@@ -69,6 +69,12 @@ int Textures::font(std::string_view font) {
   return id;
 }
 
+void Textures::preload(double max_area) {
+  for (const auto& [name, p] : pictures_.all())
+    if (p.width * p.height * p.frames <= max_area) picture(name);
+  for (const std::string& f : fonts_.names()) font(f);
+}
+
 int Textures::white() {
   if (white_ < 0) white_ = upload_rgba(1, 1, {255, 255, 255, 255}, false);
   return white_;

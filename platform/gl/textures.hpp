@@ -39,6 +39,11 @@ class Textures final : public TextureTable {
     bool mipmapped = false;
   };
   const Entry& entry(int id) const { return entries_[static_cast<size_t>(id)]; }
+  // Reads and uploads now every picture of at most `max_area` square units
+  // (all its frames) and every font's atlas, so that the first hit of a
+  // song does not wait for its flash to load; larger pictures (whole
+  // screens, shown when a room starts or the game pauses) wait for their use.
+  void preload(double max_area);
   // Texture interpolation on (filtered) or off (hard texels), for every texture.
   void set_filtering(bool on);
   // Messages given so far (each also went to stderr once).

@@ -4,6 +4,8 @@
 #include "feedback/hit_effects.hpp"
 #include "feedback/milestones.hpp"
 #include "feedback/play_overlay.hpp"
+#include "menus/main_menu.hpp"
+#include "menus/settings.hpp"
 #include "menus/song_list.hpp"
 #include "song/chart_loader.hpp"
 #include "song/pause.hpp"
@@ -22,6 +24,8 @@ void register_game(Registry& r) {
   feedback::register_hit_effects(r);
   feedback::register_milestones(r);
   menus::register_song_list(r);
+  menus::register_settings(r);
+  menus::register_main_menu(r);
   song::register_song_rooms(r);
   song::register_chart_loader(r);
   song::register_pause(r);

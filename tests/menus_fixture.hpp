@@ -28,7 +28,6 @@ struct DrawnText {
 
 struct DrawnPicture {
   std::string picture;
-  int frame;
   double x, y, scale;
 };
 
@@ -128,7 +127,7 @@ class MenuGame {
     std::vector<DrawnPicture> out;
     const Draw& d = game_.draw();
     for (const DrawCmd& c : d.commands())
-      if (c.op == DrawOp::Sprite) out.push_back({std::string(d.text_of(c)), c.i, c.a[0], c.a[1], c.a[2]});
+      if (c.op == DrawOp::Sprite) out.push_back({std::string(d.text_of(c)), c.a[0], c.a[1], c.a[2]});
     return out;
   }
   int count_picture(std::string_view picture) {
@@ -136,13 +135,6 @@ class MenuGame {
     for (const DrawnPicture& p : pictures()) n += p.picture == picture;
     return n;
   }
-  const DrawnText* text_starting(std::string_view prefix) {
-    last_texts_ = texts();
-    for (const DrawnText& t : last_texts_)
-      if (t.text.rfind(prefix, 0) == 0) return &t;
-    return nullptr;
-  }
-
   // Saved files in the data folder.
   std::filesystem::path file(const std::string& name) const { return dir_.path() / name; }
   void write_file(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
@@ -175,7 +167,6 @@ class MenuGame {
 
   const TempDir& dir_;
   app::HeadlessGame game_;
-  std::vector<DrawnText> last_texts_;
   std::string heading_to_;
 };
 

@@ -4,6 +4,8 @@
 // under its lane's colour flash at every fret distance step.
 #pragma once
 
+#include "platform/draw/draw.hpp"
+
 namespace lajur::play {
 
 // Vertical field of view in degrees, over the whole portrait game area.
@@ -14,5 +16,7 @@ inline constexpr double kAspect = 640.0 / 960.0;
 // sits well in front of the frets, the far one past the farthest visible note.
 inline constexpr double kNearPlane = 1.0;
 inline constexpr double kFarPlane = 2000.0;
+
+inline constexpr Lens kLens{kFieldOfViewY, kAspect, kNearPlane, kFarPlane};
 
 }  // namespace lajur::play

@@ -5,6 +5,7 @@
 
 #include "platform/draw/draw.hpp"
 #include "platform/engine/world.hpp"
+#include "play/geometry.hpp"
 #include "play/lanes.hpp"
 
 namespace lajur::play {
@@ -38,7 +39,7 @@ void draw_camera(World& w, Instance& self) {
   const double rad = self.direction * std::numbers::pi / 180.0;
   const double eye_z = self.z + 13;
   d.perspective({self.x, self.y, eye_z}, {self.x + std::cos(rad), self.y - std::sin(rad), eye_z + self.zdirection},
-                {0, 0, 1});
+                {0, 0, 1}, kLens);
   d.colour(kWhite);
   d.alpha(1);
 }

@@ -10,6 +10,7 @@
 #include "platform/gl/gl_math.hpp"
 #include "platform/gl/pictures.hpp"
 #include "play/constants.hpp"
+#include "play/geometry.hpp"
 #include "play/lanes.hpp"
 
 namespace lajur {
@@ -26,7 +27,7 @@ struct OverlayPoint {
 // The camera as it stands at a fret distance step (it moves back one unit a step).
 gl::Mat4 camera_at_step(int step) {
   const double x = play::kCameraX - step, y = play::kTrackCentreY;
-  return gl::scene_projection({x, y, kEyeHeight}, {x + 1, y, kEyeHeight + kLookSlope}, {0, 0, 1});
+  return gl::scene_projection({x, y, kEyeHeight}, {x + 1, y, kEyeHeight + kLookSlope}, {0, 0, 1}, play::kLens);
 }
 
 // Where a point of the scene shows in the 640 x 480 overlay that covers the screen.

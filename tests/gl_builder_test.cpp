@@ -11,6 +11,7 @@
 #include "platform/draw/fonts.hpp"
 #include "platform/gl/frame_builder.hpp"
 #include "platform/gl/pictures.hpp"
+#include "play/geometry.hpp"
 
 namespace lajur {
 namespace {
@@ -82,7 +83,7 @@ class BuilderTest : public ::testing::Test {
     return {frame.vertices.begin() + b.first, frame.vertices.begin() + b.first + b.count};
   }
   int tex(const std::string& name) { return textures.id("picture:" + name); }
-  void camera() { draw.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1}); }
+  void camera() { draw.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1}, play::kLens); }
   void overlay() {
     draw.ortho(0, 0, 640, 480);
     draw.depth_test(false);
@@ -276,7 +277,7 @@ TEST_F(BuilderTest, TheOrderOfSegmentsIsKept) {
 }
 
 TEST_F(BuilderTest, ARoomWithoutASceneDrawsThroughItsViewWithNoDepthTest) {
-  draw.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1});
+  draw.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1}, play::kLens);
   draw.depth_test(true);
   draw.sprite("star", 0, 320, 480);
   const BuiltFrame& f = build(false, {0, 960, 640, 960});

@@ -22,6 +22,7 @@
 
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
+#include "play/geometry.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -155,7 +156,7 @@ TEST_P(GoldenImage, PlayScene) {
 TEST_P(GoldenImage, SceneShapes) {
   Draw d;
   d.begin_frame();
-  d.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1});
+  d.perspective({0, 0, 23}, {1, 0, 22.8}, {0, 0, 1}, play::kLens);
   d.floor({5, -30, 0}, {400, 30, 0}, 13, 8, 1);
   d.box({40, -20, 0}, {46, -10, 6}, 8, 2, 3);
   d.transform(45, {60, 0, 0});

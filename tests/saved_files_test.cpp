@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "core/catalogue.hpp"
 #include "core/saved_files.hpp"
@@ -155,12 +156,14 @@ TEST_F(SavedFiles, ChartLoaderFailureRules) {
     write("charts/test.ini", c.chart);
     game.start("menu");
     game.step();
+    std::set<std::uint64_t> before;
+    world.each_instance([&](const Instance& i) { before.insert(i.id); });
     const int n = song::load_chart(world, song::chart_path(world, "test.ini"));
     std::vector<std::string> placed;
     world.each_instance([&](const Instance& i) {
-      const std::string kind(world.kind_name(i));
-      if (kind != "object46" && kind.rfind("obj_", 0) == 0)
-        placed.push_back(kind + " " + std::to_string(static_cast<int>(i.x)) + " " + std::to_string(static_cast<int>(i.y)));
+      if (before.count(i.id)) return;
+      placed.push_back(std::string(world.kind_name(i)) + " " + std::to_string(static_cast<int>(i.x)) + " " +
+                       std::to_string(static_cast<int>(i.y)));
     });
     EXPECT_EQ(placed, c.placed) << c.chart;
     EXPECT_EQ(n, static_cast<int>(c.placed.size()));

@@ -31,11 +31,13 @@ std::uint32_t Draw::store(std::string_view s, std::uint32_t* len) {
   return at;
 }
 
-void Draw::perspective(Vec3 eye, Vec3 target, Vec3 up) {
+void Draw::perspective(Vec3 eye, Vec3 target, Vec3 up, const Lens& lens) {
   ortho_now_ = false;
   DrawCmd& c = push(DrawOp::Perspective);
-  const double v[] = {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z};
-  for (int k = 0; k < 9; ++k) c.a[k] = static_cast<float>(v[k]);
+  const double v[] = {eye.x,   eye.y, eye.z, target.x,          target.y,    target.z,
+                      up.x,    up.y,  up.z,  lens.fov_y_degrees, lens.aspect, lens.near_plane,
+                      lens.far_plane};
+  for (int k = 0; k < 13; ++k) c.a[k] = static_cast<float>(v[k]);
 }
 
 void Draw::ortho(double x, double y, double w, double h) {

@@ -24,6 +24,11 @@ struct Colour {
 };
 
 enum class Blend : std::uint8_t { Normal, Additive };
+
+// The perspective projection's lens: what a look-at leaves open.
+struct Lens {
+  double fov_y_degrees, aspect, near_plane, far_plane;
+};
 enum class TextSpace : std::uint8_t { Room, Overlay };
 
 struct RenderState {
@@ -32,7 +37,7 @@ struct RenderState {
 };
 
 enum class DrawOp : std::uint8_t {
-  Perspective,  // a: eye xyz, target xyz, up xyz
+  Perspective,  // a: eye xyz, target xyz, up xyz, lens (fov y, aspect, near, far)
   Ortho,        // a: x, y, w, h
   DepthTest,    // i: on
   SetBlend,     // i: Blend
@@ -40,20 +45,21 @@ enum class DrawOp : std::uint8_t {
   SetAlpha,     // a0
   Transform,    // a: rotation about z (degrees), then translation xyz
   ResetTransform,
-  Box,          // a: corner 1 xyz, corner 2 xyz, repeat h, v; i: texture slot
-  Floor,        // a: x1 y1 z1 x2 y2 z2, repeat h, v; i: texture slot
+  Box,          // a: corner 1 xyz, corner 2 xyz, repeat h, v, texture slot
+  Floor,        // a: x1 y1 z1 x2 y2 z2, repeat h, v, texture slot
   Wall,         // a: x, y1, y2, z1, z2; text: picture
-  Sprite,       // a: x, y, xscale, yscale; i: frame; text: picture
+  Sprite,       // a: x, y, xscale, yscale, frame; text: picture
   Background,   // a: x, y; text: picture
-  Text,         // a: x, y, wrap width (0 = none); text; font; i: rgb; space
+  Text,         // a: x, y, wrap width (0 = none); text; font; space
   Rect,         // a: x1 y1 x2 y2
+  // Every command carries the colour (i: rgb) and alpha in force when it was recorded.
 };
 
 struct DrawCmd {
   DrawOp op;
   TextSpace space = TextSpace::Room;
   std::int32_t i = 0;
-  float a[11] = {};  // room and overlay coordinates need no more precision
+  float a[13] = {};  // room and overlay coordinates need no more precision
   std::uint32_t text = 0, text_len = 0;  // into the frame's string store
   std::uint32_t font = 0, font_len = 0;
   float alpha = 1;
@@ -74,7 +80,7 @@ class Draw {
   std::string_view font_of(const DrawCmd& c) const { return {strings_.data() + c.font, c.font_len}; }
 
   // Projections and state.
-  void perspective(Vec3 eye, Vec3 target, Vec3 up);
+  void perspective(Vec3 eye, Vec3 target, Vec3 up, const Lens& lens);
   void ortho(double x, double y, double w, double h);
   void depth_test(bool on);
   void blend(Blend b);

@@ -55,7 +55,9 @@ void FrameBuilder::run(const Draw& draw, const DrawCmd& c) {
       // A room without a 3D scene keeps its view.
       if (scene_) {
         eye_ = {c.a[0], c.a[1], c.a[2]};
-        set_projection(scene_projection(eye_, {c.a[3], c.a[4], c.a[5]}, {c.a[6], c.a[7], c.a[8]}), true, 1);
+        set_projection(scene_projection(eye_, {c.a[3], c.a[4], c.a[5]}, {c.a[6], c.a[7], c.a[8]},
+                                        Lens{c.a[9], c.a[10], c.a[11], c.a[12]}),
+                       true, 1);
       }
       break;
     case DrawOp::Ortho:

@@ -6,6 +6,7 @@ bool Functions::load(ProcLoader loader, std::string* missing) {
 #ifdef __EMSCRIPTEN__
   // WebGL's entry points are linked in directly.
   (void)loader;
+  (void)missing;
 #define LAJUR_GL_LOAD(name) name = &::name;
 #else
 #define LAJUR_GL_LOAD(name)                                               \

@@ -1,6 +1,5 @@
 #include "platform/gl/gl_math.hpp"
 
-#include "play/geometry.hpp"
 
 namespace lajur::gl {
 
@@ -54,8 +53,8 @@ Mat4 ortho_y_down(double x, double y, double w, double h) {
   return r;
 }
 
-Mat4 scene_projection(Vec3 eye, Vec3 target, Vec3 up) {
-  return perspective_left_handed(play::kFieldOfViewY, play::kAspect, play::kNearPlane, play::kFarPlane) *
+Mat4 scene_projection(Vec3 eye, Vec3 target, Vec3 up, const Lens& lens) {
+  return perspective_left_handed(lens.fov_y_degrees, lens.aspect, lens.near_plane, lens.far_plane) *
          look_at_left_handed(eye, target, up);
 }
 

@@ -56,8 +56,8 @@ Mat4 look_at_left_handed(Vec3 eye, Vec3 target, Vec3 up);
 Mat4 perspective_left_handed(double fov_y_degrees, double aspect, double near_plane, double far_plane);
 // Maps x..x+w to -1..1 and y..y+h to 1..-1 (y grows downwards); z passes.
 Mat4 ortho_y_down(double x, double y, double w, double h);
-// The camera of the 3D scene: our lens (play/geometry.hpp) and a look-at.
-Mat4 scene_projection(Vec3 eye, Vec3 target, Vec3 up);
+// The camera of the 3D scene: the lens its Perspective command carries, and a look-at.
+Mat4 scene_projection(Vec3 eye, Vec3 target, Vec3 up, const Lens& lens);
 
 // A track object's transform: rotate about z by `degrees` (the object's
 // direction of motion: 90 turns +x towards -y, as the camera's heading

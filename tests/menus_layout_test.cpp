@@ -1,11 +1,13 @@
 // The menu screens as drawn: every text and button inside the view (the
-// song list's at the top or at the bottom of its scroll), no two texts
-// over each other, no picture over a text or another picture, nothing under
-// the banner, and black labels on their light plates. Text boxes are the
-// glyphs' boxes of each line, from the font book.
+// song list's at the top or at the bottom of its scroll), no two texts over
+// each other, no picture over a text or another picture, nothing under the
+// banner, black labels on their light plates, and each button's picture
+// exactly over its touch box. Text boxes are the glyphs' boxes of each
+// line, from the font book.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -140,6 +142,34 @@ void expect_dark_texts_on_plates(const std::vector<Item>& items) {
   }
 }
 
+// The touchable things on the screen, and the locks that stand for buttons.
+std::vector<std::pair<std::string, Rect>> buttons(test::MenuGame& m) {
+  std::vector<std::pair<std::string, Rect>> out;
+  World& w = m.world();
+  w.each_instance([&](const Instance& inst) {
+    const Kind& k = w.kind_of(inst);
+    const std::string name = k.desc.name;
+    if (!k.desc.box || !(k.has_touch || name.find("erkunci_") != std::string::npos)) return;
+    const Box b = w.bounds(inst);
+    out.push_back({name, {b.x1, b.y1, b.x2, b.y2}});
+  });
+  return out;
+}
+
+// What the player sees is what they can tap: each button's picture fills its touch box.
+void expect_pictures_on_touch_boxes(test::MenuGame& m, const std::vector<Item>& items) {
+  const auto touchable = buttons(m);
+  EXPECT_GE(touchable.size(), 5u);
+  for (const auto& [name, box] : touchable) {
+    const bool drawn = std::any_of(items.begin(), items.end(), [&, &box = box](const Item& i) {
+      const Rect& r = i.boxes[0];
+      return !i.is_text && std::abs(r.x1 - box.x1) < 0.01 && std::abs(r.y1 - box.y1) < 0.01 &&
+             std::abs(r.x2 - box.x2) < 0.01 && std::abs(r.y2 - box.y2) < 0.01;
+    });
+    EXPECT_TRUE(drawn) << name << ": no picture covers its touch box " << box;
+  }
+}
+
 Rect view_rect(test::MenuGame& m) {
   const View& v = m.world().view();
   return {v.x, v.y, v.x + v.w, v.y + v.h};
@@ -180,6 +210,7 @@ TEST_F(MenusLayout, TheMainMenuFitsAndNothingOverlaps) {
   EXPECT_GE(std::count_if(items.begin(), items.end(), [](const Item& i) { return !i.is_text; }), 6);
   expect_fixed_screen_fits(items);
   expect_nothing_overlaps(items);
+  expect_pictures_on_touch_boxes(m, items);
 }
 
 TEST_F(MenusLayout, TheSettingsScreenFitsAndNothingOverlapsInEitherState) {
@@ -187,6 +218,7 @@ TEST_F(MenusLayout, TheSettingsScreenFitsAndNothingOverlapsInEitherState) {
   EXPECT_GE(items.size(), 20u);
   expect_fixed_screen_fits(items);
   expect_nothing_overlaps(items);
+  expect_pictures_on_touch_boxes(m, items);
   // "ON" is drawn where "OFF" was; every step chosen in turn.
   m.g().suara = m.g().getar = 1;
   m.g().ccm[4] = 1;
@@ -195,6 +227,7 @@ TEST_F(MenusLayout, TheSettingsScreenFitsAndNothingOverlapsInEitherState) {
   ASSERT_EQ(m.count("kotak_betul") + m.count("vibrate_on"), 2);
   expect_fixed_screen_fits(items);
   expect_nothing_overlaps(items);
+  expect_pictures_on_touch_boxes(m, items);
 }
 
 TEST_F(MenusLayout, TheSongListFitsAtTheTopOrTheBottomAndNothingOverlaps) {
@@ -203,6 +236,7 @@ TEST_F(MenusLayout, TheSongListFitsAtTheTopOrTheBottomAndNothingOverlaps) {
   ASSERT_EQ(m.count("object270"), 27);
   expect_nothing_overlaps(top);
   expect_dark_texts_on_plates(top);
+  expect_pictures_on_touch_boxes(m, top);
   // Scroll to the bottom by dragging far up.
   m.input().touch_down(1, 320, 900);
   m.frame();

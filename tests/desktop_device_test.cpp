@@ -132,6 +132,15 @@ TEST_F(MusicFollowing, MusicStandingStillIsNotFollowed) {
   EXPECT_EQ(follower.following(), "");
 }
 
+TEST_F(MusicFollowing, AfterAPauseTheClockGoesOnWithoutWaitingForTheMusic) {
+  sound.play("garuda_pancasila", false, 0);
+  run_frames(30, 1.0 / 60);
+  const long gap = followed.frames_run() - alone.frames_run();
+  run_frames(120, 0);          // paused for two seconds
+  run_frames(60, 1.0 / 60);    // resumed: the frames must not stand to wait two seconds
+  EXPECT_LE(std::abs(followed.frames_run() - alone.frames_run() - gap), 1);
+}
+
 TEST_F(MusicFollowing, SoundsThatAreNoSongsMusicAreNotFollowed) {
   sound.play("pemberitahuan", false, 0);
   run_frames(60, 2.0 / 60);

@@ -32,7 +32,13 @@ void MusicFollower::after_frame(const Sound& sound, long frame, FrameClock& cloc
     start_frame_ = frame;
     last_position_ = -1;
   }
-  if (position > last_position_) clock.follow_music(position, start_frame_);
+  if (position > last_position_) {
+    clock.follow_music(position, start_frame_);
+  } else if (last_position_ >= 0) {
+    // The music stands (paused) while the frames go on: the frame it would
+    // have started in, had it never stood, moves on with them.
+    ++start_frame_;
+  }
   last_position_ = position;
 }
 

@@ -1,5 +1,6 @@
 #include "menus/main_menu.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "build_config.hpp"
@@ -99,8 +100,8 @@ void add_buttons(Registry& r) {
 
 void draw_high_scores(World& w, Instance&) {
   const core::Globals& g = core::globals(w);
-  draw_text(w, kWhite, core::plain_number(g.high_score[kJossSlot]), 128, 144, "debug");
-  draw_text(w, kWhite, core::plain_number(g.high_score[kPancasilaSlot]), 544, 208, "debug");
+  draw_text(w, kWhite, core::plain_number(std::round(g.high_score[kJossSlot])), 128, 144, "debug");
+  draw_text(w, kWhite, core::plain_number(std::round(g.high_score[kPancasilaSlot])), 544, 208, "debug");
 }
 
 // The banner is started once a run: the menu is entered again and again,

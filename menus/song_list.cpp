@@ -1,6 +1,6 @@
 #include "menus/song_list.hpp"
 
-#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/catalogue.hpp"
@@ -133,7 +133,9 @@ void draw_list(World& w, Instance&) {
 void draw_scores(World& w, Instance&) {
   for (int s = 0; s < core::kPlayableCount; ++s) {
     const double high = core::globals(w).high_score[static_cast<size_t>(s)];
-    draw_text(w, kWhite, "Score Tertinggi : " + core::plain_number(high), kTextX, core::slot(s).row_y, "font4");
+    // Shown whole even when a file was edited by hand.
+    draw_text(w, kWhite, "Score Tertinggi : " + core::plain_number(std::round(high)), kTextX, core::slot(s).row_y,
+              "font4");
   }
 }
 

@@ -207,7 +207,7 @@ TEST_F(MenusMainMenu, TheReadOutShowsTwoHighScoresAndItsBackKeyLeadsToTheMenu) {
   m.start("room_setting");
   m.frame();
   m.g().high_score[8] = 123450;
-  m.g().high_score[7] = 7;
+  m.g().high_score[7] = 6.5;  // shown whole
   m.world().create("draw_score", 0, 0);
   m.frame();
   int found = 0;

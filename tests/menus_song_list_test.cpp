@@ -141,6 +141,13 @@ TEST(MenusSongListStars, FillByStrictThresholdsFromTheSavedHighScore) {
   }
 }
 
+TEST_F(MenusSongList, AHighScoreEditedByHandIsShownWholeAndStillEarnsItsStar) {
+  m.write_file("pusaka.ini", "[tes]\nscore7=1000.6\n");
+  enter();
+  EXPECT_TRUE(drew(m.texts(), "Score Tertinggi : 1001", 72, 150, "font4", 0xFFFFFF));
+  EXPECT_EQ(filled_stars(m), (std::set<std::pair<double, double>>{{350, 150}}));
+}
+
 // [SECTION] Locks
 
 TEST(MenusSongListLocks, AnUnlockFileHoldingFalseKeepsTheLockAndOtherTextsLeaveTheSongOpen) {

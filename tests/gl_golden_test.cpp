@@ -201,6 +201,62 @@ TEST_P(GoldenImage, FlatRoom) {
   expect_reference(frame, "flat_room");
 }
 
+// The song flow's screens through the real rooms: the loading screen, a
+// song being played, the pause overlay over it, and a result room. When the
+// references are written anew, the screenshots in docs/ are too.
+class SongScreens : public GoldenImage {
+ protected:
+  app::HeadlessGame& game() { return fixture_.game(); }
+  // Renders the frame that the game has just drawn (between advance and finish).
+  void expect_screen(const std::string& name) {
+    const gl::Image frame = screen().render(game().draw(), game().world().view(), game().world().renders_3d());
+    EXPECT_TRUE(screen().renderer().reports().empty()) << screen().renderer().reports().front();
+    if (GetParam() == Api::GlesThree && std::getenv("LAJUR_UPDATE_GOLDEN"))
+      gl::save_png(std::string(LAJUR_TEST_DIR) + "/../docs/" + name + ".png", opaque(frame), false);
+    expect_reference(frame, name);
+  }
+  void run_to(int room_frame) {
+    while (game().world().room_frame() < room_frame) game().step();
+  }
+
+ private:
+  test::GameFixture fixture_;
+};
+
+TEST_P(SongScreens, LoadingPlayPauseAndResult) {
+  ASSERT_TRUE(game().start("room_garuda"));
+  run_to(230);
+  game().advance_frame();
+  expect_screen("loading");
+  game().finish_frame();
+
+  game().set_autoplay(true);
+  run_to(1300);
+  game().advance_frame();
+  expect_screen("song_play");
+  game().finish_frame();
+
+  game().input().key_down(Key::Back);
+  game().step();
+  game().input().key_up(Key::Back);
+  game().advance_frame();
+  expect_screen("pause");
+  game().finish_frame();
+
+  game().globals().dapat = 212;
+  game().globals().tinggal = 11;
+  game().globals().score[8] = 123450;
+  game().globals().active.fill(0);
+  game().globals().active[8] = 1;
+  ASSERT_TRUE(game().world().start("berakhir_buka_dikit"));
+  run_to(61);
+  game().advance_frame();
+  expect_screen("result");
+  game().finish_frame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, SongScreens, ::testing::Values(Api::GlesThree, Api::GlThreeThreeCore), api_name);
+
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenImage, ::testing::Values(Api::GlesThree, Api::GlThreeThreeCore), api_name);
 
 }  // namespace

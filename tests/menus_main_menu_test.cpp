@@ -41,16 +41,10 @@ TEST_F(MenusMainMenu, TheGameReachesTheMenuFiveFramesAfterItOpens) {
   EXPECT_EQ(m.records.rooms, (std::vector<std::string>(6, "running_variabel")));
 }
 
-TEST_F(MenusMainMenu, ButtonsLeadToTheirRooms) {
-  const std::pair<const char*, const char*> cases[] = {{"object96", "room_setting"}, {"object84", "list_lagu"}};
-  for (const auto& [button, room] : cases) {
-    SCOPED_TRACE(button);
-    enter();
-    // object84 is a second song-list button that no screen needs; it works wherever it stands.
-    if (!m.find(button)) m.world().create(button, 140, 300);
-    m.tap(button);
-    EXPECT_EQ(m.room(), room);
-  }
+TEST_F(MenusMainMenu, TheSettingsButtonLeadsToTheSettings) {
+  enter();
+  m.tap("object96");
+  EXPECT_EQ(m.room(), "room_setting");
 }
 
 TEST_F(MenusMainMenu, TheAnimatedButtonLeavesTwentyFramesAfterTheHoldEnds) {

@@ -1,0 +1,37 @@
+// The page's JS functions that the wasm calls (library_lajur.js), and the
+// wasm functions that the page calls back. Strings are UTF-8, owned by the caller.
+#pragma once
+
+extern "C" {
+
+// Web Audio (library_lajur.js, Lajur.audio in pre.js).
+void lajur_audio_play(const char* name, const char* source, int from_url, int loop);
+void lajur_audio_prefetch(const char* name, const char* source, int from_url);
+void lajur_audio_pause(const char* name);
+void lajur_audio_resume(const char* name);
+void lajur_audio_stop(const char* name);
+void lajur_audio_gain(const char* name, double gain);
+double lajur_audio_position(const char* name);
+int lajur_audio_playing(const char* name);
+// While held (the page is hidden), the audio context stands still.
+void lajur_audio_hold(int hold);
+
+// Storage: write the data folder back to IndexedDB.
+void lajur_storage_sync(void);
+
+// Device services.
+void lajur_vibrate(int milliseconds);
+int lajur_online(void);
+void lajur_open_url(const char* url);
+int lajur_message_box(const char* text, int with_cancel);
+
+// The page around the canvas.
+void lajur_page_ready(void);                 // the first frame is on screen
+void lajur_page_room(const char* room);      // a room's first frame is on screen
+void lajur_page_closed(void);                // the game quit: show the closing screen
+void lajur_page_problem(const char* text);   // the game cannot start: say why
+// Copies the address's search part into buf (size bytes with the final 0); gives its whole length.
+int lajur_page_query(char* buf, int size);
+void lajur_page_frame_time(double interval_ms, double work_ms);
+
+}

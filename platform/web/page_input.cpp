@@ -1,0 +1,62 @@
+#include "platform/web/page_input.hpp"
+
+#include <array>
+#include <utility>
+
+namespace lajur::web {
+
+namespace {
+
+constexpr double kTouchW = 640, kTouchH = 960;
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<Key> named_key(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, Key>, 11> kNames{{
+      {" ", Key::Space},
+      {"Space", Key::Space},
+      {"Spacebar", Key::Space},
+      {"ArrowUp", Key::Up},
+      {"ArrowDown", Key::Down},
+      {"Control", Key::Ctrl},
+      {"ControlLeft", Key::Ctrl},
+      {"ControlRight", Key::Ctrl},
+      {"Escape", Key::Back},
+      {"GoBack", Key::Back},
+      {"BrowserBack", Key::Back},
+  }};
+  for (const auto& [n, k] : kNames)
+    if (n == name) return k;
+  return std::nullopt;
+}
+
+// "KeyQ" and "Digit7", the key's place whatever the layout.
+std::optional<Key> placed_key(std::string_view code) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && is_letter(code[3])) return key_of(code[3]);
+  if (code.size() == 6 && code.substr(0, 5) == "Digit" && is_digit(code[5])) return static_cast<Key>(code[5]);
+  return named_key(code);
+}
+
+}  // namespace
+
+std::optional<Key> game_key(std::string_view key, std::string_view code) {
+  if (key.size() == 1 && is_letter(key[0])) return key_of(key[0]);
+  if (key.size() == 1 && is_digit(key[0])) return static_cast<Key>(key[0]);
+  if (const std::optional<Key> named = named_key(key)) return named;
+  return placed_key(code);
+}
+
+TouchPoint to_touch_space(double x, double y, double w, double h) {
+  if (w <= 0 || h <= 0) return {-1, -1};
+  // The largest 2:3 area that fits, centred, as the renderer places it.
+  double gw = w, gh = w * 3 / 2;
+  if (gh > h) {
+    gh = h;
+    gw = h * 2 / 3;
+  }
+  const double left = (w - gw) / 2, top = (h - gh) / 2;
+  return {(x - left) * kTouchW / gw, (y - top) * kTouchH / gh};
+}
+
+}  // namespace lajur::web

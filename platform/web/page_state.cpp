@@ -1,0 +1,100 @@
+#include "platform/web/page_state.hpp"
+
+#include "core/globals.hpp"
+#include "platform/device/input.hpp"
+#include "platform/engine/world.hpp"
+#include "platform/headless/json.hpp"
+
+namespace lajur::web {
+
+namespace {
+
+using headless::Json;
+
+void write_view(Json& j, const View& v) {
+  j.key("view").begin_object();
+  j.key("x").value(v.x).key("y").value(v.y).key("w").value(v.w).key("h").value(v.h);
+  j.end_object();
+}
+
+void write_globals(Json& j, const core::Globals& globals) {
+  j.key("globals").begin_object();
+  core::each_global(globals, [&](std::string_view name, const core::GlobalValue& v) {
+    j.key(name);
+    if (v.number) j.value(*v.number);
+    else j.value(*v.text);
+  });
+  j.end_object();
+}
+
+void write_input(Json& j, const Input& input) {
+  j.key("keys_down").begin_array();
+  for (int k = 0; k < kKeyCount; ++k)
+    if (input.down(static_cast<Key>(k))) j.value(key_name(static_cast<Key>(k)));
+  j.end_array();
+  j.key("fingers").begin_array();
+  for (const Finger& f : input.fingers()) {
+    j.begin_object().key("id").value(static_cast<double>(f.id)).key("x").value(f.x).key("y").value(f.y);
+    j.key("went_down").value(f.went_down).key("went_up").value(f.went_up).end_object();
+  }
+  j.end_array();
+  const Finger* first = input.first_finger();
+  j.key("first_finger");
+  if (first) j.value(static_cast<double>(first->id));
+  else j.null();
+}
+
+void write_timing(Json& j, const InputTiming& t) {
+  j.key("input_timing").begin_object();
+  j.key("touch_arrived_before").value(static_cast<double>(t.touch_arrived_before));
+  j.key("touch_seen_in").value(static_cast<double>(t.touch_seen_in));
+  j.key("key_arrived_before").value(static_cast<double>(t.key_arrived_before));
+  j.key("key_seen_in").value(static_cast<double>(t.key_seen_in));
+  j.end_object();
+}
+
+}  // namespace
+
+std::string state_json(World& world, const core::Globals& globals, const Input& input, const LoopFacts& loop) {
+  Json j;
+  j.begin_object();
+  j.key("frame").value(static_cast<double>(loop.frames_run));
+  j.key("room").value(world.room().name);
+  j.key("room_frame").value(static_cast<double>(world.room_frame()));
+  write_view(j, world.view());
+  j.key("d3d").value(world.renders_3d());
+  j.key("frame_rate").value(loop.frame_rate);
+  j.key("quit").value(loop.quit);
+  j.key("banner").value(loop.banner);
+  write_globals(j, globals);
+  write_input(j, input);
+  write_timing(j, loop.input);
+  j.end_object();
+  return j.str();
+}
+
+std::string find_json(World& world, std::string_view kind) {
+  Json j;
+  j.begin_object();
+  const KindId id = world.kind_id(kind);
+  j.key("known").value(id != kNoKind);
+  write_view(j, world.view());
+  j.key("instances").begin_array();
+  if (id != kNoKind) {
+    world.each_instance([&](const Instance& inst) {
+      if (!world.is_a(inst, id)) return;
+      const Box b = world.bounds(inst);
+      j.begin_object();
+      j.key("id").value(static_cast<double>(inst.id)).key("object").value(world.kind_name(inst));
+      j.key("x").value(inst.x).key("y").value(inst.y);
+      j.key("box").begin_array().value(b.x1).value(b.y1).value(b.x2).value(b.y2).end_array();
+      j.key("visible").value(inst.visible).key("active").value(!inst.asleep);
+      j.end_object();
+    });
+  }
+  j.end_array();
+  j.end_object();
+  return j.str();
+}
+
+}  // namespace lajur::web

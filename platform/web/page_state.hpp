@@ -1,0 +1,44 @@
+// What the page tells its browser tests and benchmarks about the running
+// game, as JSON: the room, the frame, every global, the keys and fingers the
+// game sees, and when input arrived and was acted on. The page's own JS adds
+// what only it knows (audio, storage, timings).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lajur {
+class World;
+class Input;
+}  // namespace lajur
+
+namespace lajur::core {
+struct Globals;
+}
+
+namespace lajur::web {
+
+// When input reached the page and which logic frame first saw it.
+struct InputTiming {
+  long touch_arrived_before = -1;  // the logic frame that was next when the last new finger arrived
+  long touch_seen_in = -1;         // the logic frame in which that finger first counted as down
+  long key_arrived_before = -1;
+  long key_seen_in = -1;
+};
+
+struct LoopFacts {
+  long frames_run = 0;    // logic frames so far
+  double frame_rate = 0;  // logic frames the page could compute per second
+  bool quit = false;
+  bool banner = false;
+  InputTiming input;
+};
+
+std::string state_json(World& world, const core::Globals& globals, const Input& input, const LoopFacts& loop);
+
+// Every instance of `kind` (its family's members too), sleeping ones
+// included, with its bounding box in room units, and the view to map it
+// onto the screen: {"view":{...},"instances":[{"id","object","x","y","box":[x1,y1,x2,y2],...}]}.
+std::string find_json(World& world, std::string_view kind);
+
+}  // namespace lajur::web

@@ -1,0 +1,412 @@
+// The page's side of the web front end, run before the wasm starts: Web
+// Audio for the sound service, the data folder in IndexedDB, the loading
+// indicator, the closing screen, the back-button trick and the state hooks
+// that the browser tests read. library_lajur.js is how the wasm calls in here.
+
+var Lajur = (function () {
+  'use strict';
+
+  function byId(id) { return document.getElementById(id); }
+
+  // ---- [SECTION] Web Audio: one voice per sound name, as the game names them.
+  var audio = {
+    ctx: null,
+    held: false,
+    voices: new Map(),
+    decodedInWasm: 0,
+
+    context: function () {
+      if (!this.ctx) {
+        var Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return null;
+        this.ctx = new Context({ latencyHint: 'interactive' });
+      }
+      return this.ctx;
+    },
+
+    // Browsers start audio only after a touch or a key.
+    unlock: function () {
+      var c = this.context();
+      if (c && c.state === 'suspended' && !this.held) c.resume().catch(function () {});
+    },
+
+    hold: function (on) {
+      this.held = on;
+      var c = this.ctx;
+      if (!c) return;
+      if (on) c.suspend().catch(function () {});
+      else c.resume().catch(function () {});
+    },
+
+    voice: function (name) {
+      var v = this.voices.get(name);
+      if (!v) {
+        v = { name: name, buffer: null, loading: null, music: false, state: 'stopped', loop: false,
+              offset: 0, startedAt: 0, source: null, gain: 1, gainNode: null, waiting: false };
+        this.voices.set(name, v);
+      }
+      return v;
+    },
+
+    bytesOf: function (source, fromUrl) {
+      if (!fromUrl) return Promise.resolve(FS.readFile(source).buffer);
+      return fetch(source).then(function (r) {
+        if (!r.ok) throw new Error(source + ': ' + r.status);
+        return r.arrayBuffer();
+      });
+    },
+
+    decode: function (bytes) {
+      var self = this, ctx = this.context();
+      if (!ctx) return Promise.reject(new Error('no Web Audio'));
+      return new Promise(function (resolve, reject) {
+        ctx.decodeAudioData(bytes.slice(0), resolve, reject);
+      }).catch(function () {
+        self.decodedInWasm++;
+        return self.decodeInWasm(bytes);
+      });
+    },
+
+    // stb_vorbis in the wasm, for browsers that cannot decode OGG Vorbis.
+    decodeInWasm: function (bytes) {
+      var data = new Uint8Array(bytes), ctx = this.context();
+      var input = _malloc(data.length), info = _malloc(12);
+      HEAPU8.set(data, input);
+      var out = Module._lajur_decode_vorbis(input, data.length, info, info + 4, info + 8);
+      _free(input);
+      var channels = HEAP32[info >> 2], rate = HEAP32[(info + 4) >> 2], frames = HEAP32[(info + 8) >> 2];
+      _free(info);
+      if (!out) throw new Error('not an OGG Vorbis file');
+      var buffer = ctx.createBuffer(channels, frames, rate);
+      for (var c = 0; c < channels; c++) {
+        var first = (out >> 2) + c * frames;
+        buffer.copyToChannel(HEAPF32.subarray(first, first + frames), c);
+      }
+      Module._lajur_free(out);
+      return buffer;
+    },
+
+    load: function (v, source, fromUrl) {
+      if (v.buffer || v.loading) return;
+      var self = this;
+      v.music = fromUrl || source.indexOf('/music/') >= 0;
+      v.loading = this.bytesOf(source, fromUrl).then(function (bytes) {
+        return self.decode(bytes);
+      }).then(function (buffer) {
+        v.loading = null;
+        // A whole decoded song is tens of megabytes: keep one.
+        if (v.music) self.dropMusicsBut(v);
+        v.buffer = buffer;
+        if (v.waiting) self.start(v);
+      }, function (error) {
+        v.loading = null;
+        v.waiting = false;
+        v.state = 'stopped';
+        console.warn('lajur: the sound "' + v.name + '" cannot be read (' + error.message + '); it stays silent');
+      });
+    },
+
+    dropMusicsBut: function (keep) {
+      var self = this;
+      this.voices.forEach(function (v) {
+        if (v === keep || !v.music || !v.buffer) return;
+        self.halt(v);
+        v.state = 'stopped';
+        v.buffer = null;
+      });
+    },
+
+    halt: function (v) {
+      v.waiting = false;
+      if (!v.source) return;
+      var s = v.source;
+      v.source = null;
+      try { s.stop(); } catch (e) { /* it had ended */ }
+      s.disconnect();
+    },
+
+    start: function (v) {
+      var ctx = this.context();
+      v.waiting = false;
+      if (!ctx) return;
+      var duration = v.buffer.duration;
+      if (!v.loop && v.offset >= duration) {
+        v.state = 'stopped';
+        return;
+      }
+      if (!v.gainNode) {
+        v.gainNode = ctx.createGain();
+        v.gainNode.connect(ctx.destination);
+      }
+      v.gainNode.gain.value = v.gain;
+      var s = ctx.createBufferSource();
+      s.buffer = v.buffer;
+      s.loop = v.loop;
+      s.connect(v.gainNode);
+      var offset = v.loop ? v.offset % duration : v.offset;
+      s.start(0, offset);
+      v.source = s;
+      v.startedAt = ctx.currentTime - offset;
+      s.onended = function () {
+        if (v.source !== s) return;
+        v.source = null;
+        v.state = 'stopped';
+      };
+    },
+
+    play: function (name, source, fromUrl, loop) {
+      var v = this.voice(name);
+      this.halt(v);
+      v.loop = loop;
+      v.offset = 0;
+      v.state = 'playing';
+      if (v.buffer) this.start(v);
+      else {
+        v.waiting = true;
+        this.load(v, source, fromUrl);
+      }
+    },
+
+    prefetch: function (name, source, fromUrl) { this.load(this.voice(name), source, fromUrl); },
+
+    position: function (name) {
+      var v = this.voices.get(name);
+      if (!v || v.state === 'stopped') return -1;
+      if (v.state === 'paused' || !v.source) return v.offset;
+      var t = this.ctx.currentTime - v.startedAt, d = v.buffer.duration;
+      return v.loop ? t % d : Math.min(t, d);
+    },
+
+    pause: function (name) {
+      var v = this.voices.get(name);
+      if (!v || v.state !== 'playing') return;
+      v.offset = this.position(name);
+      this.halt(v);
+      v.state = 'paused';
+    },
+
+    resume: function (name) {
+      var v = this.voices.get(name);
+      if (!v || v.state !== 'paused') return;
+      v.state = 'playing';
+      if (v.buffer) this.start(v);
+      else if (v.loading) v.waiting = true;
+      else v.state = 'stopped';
+    },
+
+    stop: function (name) {
+      var v = this.voices.get(name);
+      if (!v) return;
+      this.halt(v);
+      v.state = 'stopped';
+      v.offset = 0;
+    },
+
+    setGain: function (name, gain) {
+      var v = this.voice(name);
+      v.gain = gain;
+      if (v.gainNode) v.gainNode.gain.value = gain;
+    },
+
+    report: function () {
+      var voices = {}, self = this;
+      this.voices.forEach(function (v, name) {
+        voices[name] = { state: v.state, position: self.position(name), gain: v.gain, loaded: !!v.buffer,
+                         loading: !!v.loading };
+      });
+      return { context: this.ctx ? this.ctx.state : 'none', held: this.held, decoded_in_wasm: this.decodedInWasm,
+               voices: voices };
+    }
+  };
+
+  // ---- [SECTION] The data folder: IndexedDB behind /data, restored before the game starts.
+  var storage = {
+    restored: false, syncing: false, again: false, syncs: 0, errors: 0,
+
+    restore: function () {
+      FS.mkdir('/data');
+      FS.mount(IDBFS, {}, '/data');
+      addRunDependency('lajur-data');
+      FS.syncfs(true, function (error) {
+        // Without IndexedDB (a private window in some browsers) the game plays on, forgetting.
+        if (error) console.warn('lajur: the saved files cannot be read back (' + error + ')');
+        storage.restored = true;
+        removeRunDependency('lajur-data');
+      });
+    },
+
+    // Writes come in bursts (a file, then its folder); syncs run one at a time.
+    sync: function () {
+      if (this.syncing) {
+        this.again = true;
+        return;
+      }
+      this.syncing = true;
+      FS.syncfs(false, function (error) {
+        storage.syncing = false;
+        if (error) {
+          storage.errors++;
+          console.warn('lajur: the saved files cannot be kept (' + error + ')');
+        } else {
+          storage.syncs++;
+        }
+        if (storage.again) {
+          storage.again = false;
+          storage.sync();
+        }
+      });
+    },
+
+    report: function () {
+      return { restored: this.restored, pending: this.syncing || this.again, syncs: this.syncs, errors: this.errors };
+    }
+  };
+
+  // ---- [SECTION] The page around the canvas.
+  var kTimes = 4096;
+  var page = {
+    readyAt: null, closed: false, problem: null, rooms: {},
+    intervals: new Float64Array(kTimes), work: new Float64Array(kTimes), times: 0,
+
+    status: function (text) {
+      var bar = byId('loading-bar'), m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+      if (bar && m) bar.style.width = Math.min(100, 100 * Number(m[1]) / Number(m[2])) + '%';
+    },
+
+    ready: function () {
+      this.readyAt = performance.now();
+      var loading = byId('loading');
+      if (loading) loading.hidden = true;
+    },
+
+    room: function (name) {
+      if (!(name in this.rooms)) this.rooms[name] = performance.now();
+    },
+
+    closeGame: function () {
+      this.closed = true;
+      byId('canvas').hidden = true;
+      byId('closed').hidden = false;
+    },
+
+    fail: function (text) {
+      this.problem = text;
+      byId('loading').hidden = true;
+      byId('problem-text').textContent = text;
+      byId('problem').hidden = false;
+    },
+
+    frameTime: function (interval, work) {
+      var i = this.times % kTimes;
+      this.intervals[i] = interval;
+      this.work[i] = work;
+      this.times++;
+    },
+
+    // The frame times since the last call, oldest first.
+    takeFrameTimes: function () {
+      var n = Math.min(this.times, kTimes), first = this.times - n, out = { interval_ms: [], work_ms: [] };
+      for (var k = first; k < this.times; k++) {
+        out.interval_ms.push(this.intervals[k % kTimes]);
+        out.work_ms.push(this.work[k % kTimes]);
+      }
+      this.times = 0;
+      return out;
+    }
+  };
+
+  // The browser's back button is the game's back key: an extra history entry
+  // takes the step back, and is put back each time.
+  function catchBackButton() {
+    if (!window.history || !history.pushState) return;
+    if (!history.state || history.state.lajur !== 'game') {
+      history.replaceState({ lajur: 'base' }, '');
+      history.pushState({ lajur: 'game' }, '');
+    }
+    window.addEventListener('popstate', function () {
+      if (page.closed || !Module._lajur_back_key) return;
+      Module._lajur_back_key();
+      history.pushState({ lajur: 'game' }, '');
+    });
+  }
+
+  function listenForFirstTouch() {
+    ['touchstart', 'touchend', 'pointerdown', 'mousedown', 'keydown'].forEach(function (type) {
+      window.addEventListener(type, function () { audio.unlock(); }, { capture: true, passive: true });
+    });
+  }
+
+  var device = { vibrations: 0, opened: [] };
+
+  return { audio: audio, storage: storage, page: page, device: device,
+           catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch };
+})();
+
+Module.canvas = document.getElementById('canvas');
+Module.setStatus = function (text) { Lajur.page.status(text); };
+Module.preRun = (Module.preRun || []).concat([function () { Lajur.storage.restore(); }]);
+Module.onAbort = function (what) { Lajur.page.fail('The game stopped: ' + what); };
+Lajur.catchBackButton();
+Lajur.listenForFirstTouch();
+
+// ---- [SECTION] Hooks for the browser tests and benchmarks.
+function lajurJson(pointer) { return JSON.parse(UTF8ToString(pointer)); }
+
+window.lajurState = function () {
+  var state = Module._lajur_state_json ? lajurJson(Module._lajur_state_json()) : { running: false };
+  state.audio = Lajur.audio.report();
+  state.storage = Lajur.storage.report();
+  state.page = { ready_at_ms: Lajur.page.readyAt, rooms_first_shown_ms: Lajur.page.rooms, closed: Lajur.page.closed,
+                 problem: Lajur.page.problem, vibrations: Lajur.device.vibrations, opened: Lajur.device.opened };
+  return state;
+};
+
+window.lajurFind = function (kind) {
+  if (!Module._lajur_find_json) return { known: false, instances: [] };
+  var length = lengthBytesUTF8(kind) + 1, p = _malloc(length);
+  stringToUTF8(kind, p, length);
+  var found = lajurJson(Module._lajur_find_json(p));
+  _free(p);
+  return found;
+};
+
+window.lajurTest = {
+  // Puts a file into the data folder, as a player's own chart or music would be.
+  putFile: function (name, text) {
+    if (!/^[A-Za-z0-9_.-]+(\/[A-Za-z0-9_.-]+)*$/.test(name) || name.split('/').indexOf('..') >= 0)
+      throw new Error('not a name inside the data folder: ' + name);
+    var parts = name.split('/'), dir = '/data';
+    for (var i = 0; i < parts.length - 1; i++) {
+      dir += '/' + parts[i];
+      if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+    }
+    FS.writeFile('/data/' + name, text);
+    Lajur.storage.sync();
+  },
+  readFile: function (name) {
+    var path = '/data/' + name;
+    return FS.analyzePath(path).exists ? FS.readFile(path, { encoding: 'utf8' }) : null;
+  },
+  parseQuery: function (query) {
+    var length = lengthBytesUTF8(query) + 1, p = _malloc(length);
+    stringToUTF8(query, p, length);
+    var parsed = lajurJson(Module._lajur_parse_query(p));
+    _free(p);
+    return parsed;
+  },
+  // Decodes a sound effect of the package both ways, to compare the wasm decoder with the browser's.
+  decodeBothWays: function (name) {
+    var bytes = FS.readFile('/assets/sounds/' + name + '.ogg').buffer, ctx = Lajur.audio.context();
+    var wasm = Lajur.audio.decodeInWasm(bytes);
+    return new Promise(function (resolve, reject) { ctx.decodeAudioData(bytes.slice(0), resolve, reject); })
+      .then(function (browser) {
+        function describe(b) {
+          var peak = 0, data = b.getChannelData(0);
+          for (var i = 0; i < data.length; i++) peak = Math.max(peak, Math.abs(data[i]));
+          return { duration: b.duration, channels: b.numberOfChannels, rate: b.sampleRate, peak: peak };
+        }
+        return { wasm: describe(wasm), browser: describe(browser) };
+      });
+  },
+  frameTimes: function () { return Lajur.page.takeFrameTimes(); }
+};

@@ -1,0 +1,78 @@
+// A small static file server for the built page, on the loopback address
+// only. The browser tests and the web benchmark start it in-process;
+// scripts/serve-web runs it from the command line:
+//   node tests/web/static_server.mjs DIR [PORT]
+import { createServer } from 'node:http';
+import { createReadStream, statSync } from 'node:fs';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.ogg': 'audio/ogg',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+};
+
+// Resolves to { url, close(), served } once listening; `served` counts the bytes of each path sent.
+export function serve(dir, port = 0) {
+  const root = resolve(dir);
+  const served = new Map();
+  const server = createServer((req, res) => {
+    let path;
+    try {
+      path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
+    if (path.endsWith('/')) path += 'index.html';
+    const file = normalize(join(root, path));
+    let size = -1;
+    try {
+      if (file === root || file.startsWith(root + sep)) {
+        const info = statSync(file);
+        if (info.isFile()) size = info.size;
+      }
+    } catch {
+      size = -1;
+    }
+    if (size < 0) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
+      'Content-Length': size,
+      'Cache-Control': 'no-cache',
+    });
+    served.set(path, (served.get(path) || 0) + size);
+    if (req.method === 'HEAD') res.end();
+    else createReadStream(file).pipe(res);
+  });
+  return new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', () => {
+      const { port: bound } = server.address();
+      done({
+        url: `http://127.0.0.1:${bound}/`,
+        served,
+        close: () => new Promise((closed) => { server.closeAllConnections?.(); server.close(closed); }),
+      });
+    });
+  });
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
+  const [dir, port] = process.argv.slice(2);
+  if (!dir) {
+    console.error('usage: node static_server.mjs DIR [PORT]');
+    process.exit(2);
+  }
+  const site = await serve(dir, Number(port || 8080));
+  console.log(`serving ${resolve(dir)} at ${site.url} (Ctrl-C stops)`);
+}

@@ -13,6 +13,7 @@
 #include "song/song_room.hpp"
 #include "play/hits.hpp"
 #include "play/rig.hpp"
+#include "tools/recording.hpp"
 
 namespace lajur::app {
 
@@ -30,6 +31,7 @@ void register_game(Registry& r) {
   song::register_chart_loader(r);
   song::register_pause(r);
   song::register_results(r);
+  tools::register_tools(r);
 }
 
 namespace {

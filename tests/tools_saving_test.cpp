@@ -174,6 +174,14 @@ TEST_F(ToolsSaving, NothingLaidWritesNothingAndSaysSo) {
   EXPECT_TRUE(overlay_says("Belum ada not untuk disimpan"));
 }
 
+TEST_F(ToolsSaving, AChartThatCannotBeWrittenIsSaidSo) {
+  // A file where the charts folder should be: nothing can go under it.
+  std::ofstream(room.game().files().resolve("charts")) << "not a folder";
+  room.tap(key_of('G'));
+  EXPECT_TRUE(save().empty());
+  EXPECT_TRUE(overlay_says("Gagal menyimpan " + chart_name));
+}
+
 // [SECTION] The round trip
 
 struct Laying {

@@ -61,7 +61,8 @@ void draw_notice(World& w, Instance&) {
   Draw& d = w.draw();
   feedback::begin_overlay(d);
   d.colour(Colour{});
-  d.text(s->notice, 20, 440, "debug");
+  // Under the panels, clear of the track and the lane keys.
+  d.text(s->notice, 20, 140, "debug");
   feedback::end_overlay(d);
 }
 

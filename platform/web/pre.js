@@ -265,7 +265,7 @@ var Lajur = (function () {
   // ---- [SECTION] The page around the canvas.
   var kTimes = 4096;
   var page = {
-    readyAt: null, closed: false, problem: null, rooms: {},
+    runtimeReady: false, readyAt: null, closed: false, problem: null, rooms: {},
     intervals: new Float64Array(kTimes), work: new Float64Array(kTimes), times: 0,
 
     status: function (text) {
@@ -324,10 +324,35 @@ var Lajur = (function () {
       history.pushState({ lajur: 'game' }, '');
     }
     window.addEventListener('popstate', function () {
-      if (page.closed || !Module._lajur_back_key) return;
+      if (page.closed || !page.runtimeReady) return;
       Module._lajur_back_key();
       history.pushState({ lajur: 'game' }, '');
     });
+  }
+
+  // Every finger on its own, in CSS pixels with their fractions; the canvas
+  // takes them all, so the page neither scrolls nor zooms nor makes up mouse events.
+  function listenForFingers(canvas) {
+    var phases = { touchstart: 0, touchmove: 1, touchend: 2, touchcancel: 2 };
+    Object.keys(phases).forEach(function (type) {
+      canvas.addEventListener(type, function (e) {
+        e.preventDefault();
+        if (!page.runtimeReady) return;
+        for (var i = 0; i < e.changedTouches.length; i++) {
+          var t = e.changedTouches[i];
+          Module._lajur_touch(phases[type], t.identifier, t.clientX, t.clientY);
+        }
+      }, { passive: false });
+    });
+    function mouse(phase) {
+      return function (e) {
+        if (e.button !== 0 && phase !== 1) return;
+        if (page.runtimeReady) Module._lajur_mouse(phase, e.clientX, e.clientY);
+      };
+    }
+    canvas.addEventListener('mousedown', mouse(0));
+    window.addEventListener('mousemove', mouse(1));
+    window.addEventListener('mouseup', mouse(2));
   }
 
   function listenForFirstTouch() {
@@ -339,21 +364,25 @@ var Lajur = (function () {
   var device = { vibrations: 0, opened: [] };
 
   return { audio: audio, storage: storage, page: page, device: device,
-           catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch };
+           catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch,
+           listenForFingers: listenForFingers };
 })();
 
 Module.canvas = document.getElementById('canvas');
 Module.setStatus = function (text) { Lajur.page.status(text); };
 Module.preRun = (Module.preRun || []).concat([function () { Lajur.storage.restore(); }]);
+Module.onRuntimeInitialized = function () { Lajur.page.runtimeReady = true; };
 Module.onAbort = function (what) { Lajur.page.fail('The game stopped: ' + what); };
 Lajur.catchBackButton();
 Lajur.listenForFirstTouch();
+Lajur.listenForFingers(Module.canvas);
 
 // ---- [SECTION] Hooks for the browser tests and benchmarks.
 function lajurJson(pointer) { return JSON.parse(UTF8ToString(pointer)); }
 
 window.lajurState = function () {
-  var state = Module._lajur_state_json ? lajurJson(Module._lajur_state_json()) : { running: false };
+  var state = Lajur.page.runtimeReady ? lajurJson(Module._lajur_state_json())
+    : { running: false, room: '', room_frame: -1, globals: {}, keys_down: [], fingers: [] };
   state.audio = Lajur.audio.report();
   state.storage = Lajur.storage.report();
   state.page = { ready_at_ms: Lajur.page.readyAt, rooms_first_shown_ms: Lajur.page.rooms, closed: Lajur.page.closed,
@@ -362,7 +391,7 @@ window.lajurState = function () {
 };
 
 window.lajurFind = function (kind) {
-  if (!Module._lajur_find_json) return { known: false, instances: [] };
+  if (!Lajur.page.runtimeReady) return { known: false, instances: [] };
   var length = lengthBytesUTF8(kind) + 1, p = _malloc(length);
   stringToUTF8(kind, p, length);
   var found = lajurJson(Module._lajur_find_json(p));
@@ -401,9 +430,10 @@ window.lajurTest = {
     return new Promise(function (resolve, reject) { ctx.decodeAudioData(bytes.slice(0), resolve, reject); })
       .then(function (browser) {
         function describe(b) {
-          var peak = 0, data = b.getChannelData(0);
-          for (var i = 0; i < data.length; i++) peak = Math.max(peak, Math.abs(data[i]));
-          return { duration: b.duration, channels: b.numberOfChannels, rate: b.sampleRate, peak: peak };
+          var energy = 0, data = b.getChannelData(0);
+          for (var i = 0; i < data.length; i++) energy += data[i] * data[i];
+          return { duration: b.duration, channels: b.numberOfChannels, rate: b.sampleRate,
+                   rms: Math.sqrt(energy / Math.max(1, data.length)) };
         }
         return { wasm: describe(wasm), browser: describe(browser) };
       });

@@ -11,44 +11,12 @@ namespace lajur::web {
 namespace {
 
 constexpr int kMouseFinger = 0;
-// Browsers follow a touch with made-up mouse events; a mouse this soon after a touch is one.
 constexpr double kMouseAfterTouchMs = 1000;
 
 }  // namespace
 
 // The html5 callbacks, with access to the events' state.
 struct PageEventHandlers {
-  static EM_BOOL touch(int type, const EmscriptenTouchEvent* e, void* data) {
-    auto& self = *static_cast<PageEvents*>(data);
-    self.last_touch_ms_ = emscripten_get_now();
-    for (int i = 0; i < e->numTouches; ++i) {
-      const EmscriptenTouchPoint& t = e->touches[i];
-      if (!t.isChanged) continue;
-      const auto x = static_cast<double>(t.clientX), y = static_cast<double>(t.clientY);
-      if (type == EMSCRIPTEN_EVENT_TOUCHSTART) self.finger_down(t.identifier, x, y);
-      else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) self.finger_move(t.identifier, x, y);
-      else self.finger_up(t.identifier);
-    }
-    return EM_TRUE;  // no scrolling, no zoom, no made-up mouse events
-  }
-
-  static EM_BOOL mouse(int type, const EmscriptenMouseEvent* e, void* data) {
-    auto& self = *static_cast<PageEvents*>(data);
-    if (emscripten_get_now() - self.last_touch_ms_ < kMouseAfterTouchMs) return EM_TRUE;
-    const TouchPoint p = self.touch_point(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e->button == 0 && !self.mouse_down_) {
-      self.mouse_down_ = true;
-      self.input_.touch_down(kMouseFinger, p.x, p.y);
-      self.note_finger(kMouseFinger);
-    } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && self.mouse_down_) {
-      self.input_.touch_move(kMouseFinger, p.x, p.y);
-    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && e->button == 0 && self.mouse_down_) {
-      self.mouse_down_ = false;
-      self.input_.touch_up(kMouseFinger);
-    }
-    return EM_FALSE;
-  }
-
   static EM_BOOL keyboard(int type, const EmscriptenKeyboardEvent* e, void* data) {
     auto& self = *static_cast<PageEvents*>(data);
     // Shortcuts of the browser and the system stay theirs.
@@ -79,20 +47,37 @@ struct PageEventHandlers {
   }
 };
 
-void PageEvents::attach(const char* canvas) {
+void PageEvents::attach() {
   using H = PageEventHandlers;
-  emscripten_set_touchstart_callback(canvas, this, EM_TRUE, H::touch);
-  emscripten_set_touchmove_callback(canvas, this, EM_TRUE, H::touch);
-  emscripten_set_touchend_callback(canvas, this, EM_TRUE, H::touch);
-  emscripten_set_touchcancel_callback(canvas, this, EM_TRUE, H::touch);
-  emscripten_set_mousedown_callback(canvas, this, EM_TRUE, H::mouse);
-  // Moves and the release count wherever the mouse went.
-  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, H::mouse);
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, H::mouse);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, H::keyboard);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, H::keyboard);
   emscripten_set_visibilitychange_callback(this, EM_TRUE, H::visibility);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, H::blur);
+}
+
+void PageEvents::touch(Phase phase, long browser_id, double x, double y) {
+  last_touch_ms_ = emscripten_get_now();
+  switch (phase) {
+    case Phase::Down: finger_down(browser_id, x, y); break;
+    case Phase::Move: finger_move(browser_id, x, y); break;
+    case Phase::Up: finger_up(browser_id); break;
+  }
+}
+
+void PageEvents::mouse(Phase phase, double x, double y) {
+  // Browsers follow a touch with made-up mouse events; a mouse this soon after a touch is one.
+  if (emscripten_get_now() - last_touch_ms_ < kMouseAfterTouchMs) return;
+  const TouchPoint p = touch_point(x, y);
+  if (phase == Phase::Down && !mouse_down_) {
+    mouse_down_ = true;
+    input_.touch_down(kMouseFinger, p.x, p.y);
+    note_finger(kMouseFinger);
+  } else if (phase == Phase::Move && mouse_down_) {
+    input_.touch_move(kMouseFinger, p.x, p.y);
+  } else if (phase == Phase::Up && mouse_down_) {
+    mouse_down_ = false;
+    input_.touch_up(kMouseFinger);
+  }
 }
 
 void PageEvents::set_css_size(double w, double h) {
@@ -151,6 +136,7 @@ void PageEvents::back_key() {
 }
 
 void PageEvents::after_frame(long frame) {
+  next_frame_ = frame + 1;
   if (waiting_finger_ >= 0) {
     const auto& f = input_.fingers();
     if (std::any_of(f.begin(), f.end(), [&](const Finger& g) { return g.id == waiting_finger_; })) {

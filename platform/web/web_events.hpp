@@ -1,7 +1,9 @@
 // The page's input events, fed to the game's Input as they arrive: every
 // finger of a touch screen on its own (true multi-touch), the mouse as one
 // more finger, the keyboard, the browser's back button, and the page being
-// hidden, which is the system's suspension.
+// hidden, which is the system's suspension. Touches and the mouse come from
+// the page's own listeners (pre.js), which keep the fractions of a CSS pixel
+// that html5.h's whole numbers would drop.
 #pragma once
 
 #include <map>
@@ -20,14 +22,21 @@ class PageEvents {
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
 
-  // Listens on the canvas (touch, mouse) and the window (keys, visibility).
-  void attach(const char* canvas);
+  enum class Phase { Down, Move, Up };
+
+  // Listens on the window for keys, focus and visibility.
+  void attach();
   void set_css_size(double w, double h);
+
+  // A finger of the touch screen, by the browser's identifier; a point in CSS pixels of the page.
+  void touch(Phase phase, long browser_id, double x, double y);
+  // The left mouse button, as one more finger.
+  void mouse(Phase phase, double x, double y);
 
   // The browser's back button, seen by the page's history trick.
   void back_key();
 
-  // The loop says which logic frame runs next, and after it ran, so that the
+  // The loop says which logic frame runs, and when it has run, so that the
   // timing of input can be told.
   void before_frame(long frame) { next_frame_ = frame; }
   void after_frame(long frame);

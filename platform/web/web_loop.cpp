@@ -39,7 +39,8 @@ bool Game::start(const std::string& room) {
 
 WebLoop::WebLoop(const app::Options& options, Game& game, gl::Renderer& renderer, const char* canvas)
     : options_(options), game_(game), renderer_(renderer), canvas_(canvas), events_(game.input), clock_(now_seconds) {
-  events_.attach(canvas);
+  events_.attach();
+  game.sound.prefetch_effects();
   prefetch_music_of(options.room);
 }
 

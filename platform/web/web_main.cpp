@@ -120,9 +120,21 @@ EMSCRIPTEN_KEEPALIVE void lajur_back_key() {
   if (g_page && g_page->loop) g_page->loop->events().back_key();
 }
 
+// phase: 0 down, 1 move, 2 up; a point in CSS pixels of the page.
+EMSCRIPTEN_KEEPALIVE void lajur_touch(int phase, double browser_id, double x, double y) {
+  if (!g_page || !g_page->loop || phase < 0 || phase > 2) return;
+  g_page->loop->events().touch(static_cast<lajur::web::PageEvents::Phase>(phase), static_cast<long>(browser_id), x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void lajur_mouse(int phase, double x, double y) {
+  if (!g_page || !g_page->loop || phase < 0 || phase > 2) return;
+  g_page->loop->events().mouse(static_cast<lajur::web::PageEvents::Phase>(phase), x, y);
+}
+
 // The state hook of the browser tests: see page_state.hpp.
 EMSCRIPTEN_KEEPALIVE const char* lajur_state_json() {
-  if (!g_page || !g_page->loop) return "{\"running\":false}";
+  if (!g_page || !g_page->loop)
+    return "{\"running\":false,\"room\":\"\",\"room_frame\":-1,\"globals\":{},\"keys_down\":[],\"fingers\":[]}";
   return lajur::web::keep(g_page->loop->state());
 }
 

@@ -55,6 +55,12 @@ void WebSound::prefetch(std::string_view name) {
   if (source_of(name, &source)) lajur_audio_prefetch(std::string(name).c_str(), source.where.c_str(), source.from_url);
 }
 
+void WebSound::prefetch_effects() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(asset_dir_ + "/sounds", error))
+    if (entry.path().extension() == ".ogg") prefetch(entry.path().stem().string());
+}
+
 void WebSound::pause(std::string_view name) { lajur_audio_pause(std::string(name).c_str()); }
 void WebSound::resume(std::string_view name) { lajur_audio_resume(std::string(name).c_str()); }
 void WebSound::stop(std::string_view name) { lajur_audio_stop(std::string(name).c_str()); }

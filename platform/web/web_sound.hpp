@@ -36,6 +36,8 @@ class WebSound final : public Sound {
 
   // Starts fetching and decoding a sound that is about to be played.
   void prefetch(std::string_view name);
+  // Decodes the package's sound effects, so that none starts late.
+  void prefetch_effects();
 
  private:
   bool source_of(std::string_view name, SoundSource* source);

@@ -50,6 +50,7 @@ std::string usage() {
          "  --debug-fps         show the frame-rate read-out in song rooms (Ctrl jumps to a result room)\n"
          "  --prototype-frets   place the prototype frets in the recording room\n"
          "  --slow-draw MS      make every fourth frame's drawing MS milliseconds slower\n"
+         "  --sync-stats        at the end, print the largest gap between the rig and the music (desktop)\n"
          "  --help              show this help\n";
 }
 
@@ -79,6 +80,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--debug-fps") o.debug_fps = true;
     else if (a == "--prototype-frets") o.prototype_frets = true;
+    else if (a == "--sync-stats") o.sync_stats = true;
     else if (a == "--frames") {
       if (!value(&v) || !to_long(v, &o.frames) || o.frames < 0) return fail("--frames needs a whole number >= 0");
     } else if (a == "--room") {

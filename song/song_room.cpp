@@ -53,6 +53,7 @@ void song_room_setup(World& w, bool marks_active) {
   // The last song may still be playing on from its result room: one song at a time.
   core::all_music_stop(w);
   core::all_music_gain(w, 1);
+  if (w.room().slot >= 0) w.sound().preload(core::slot(w.room().slot).music);
   add_touch_keys(w, 7, 10);
   if (g_frame_rate_readout) w.create("check_fps", 0, 0);
 }

@@ -35,13 +35,19 @@ TEST(FrameClock, OneFramePerSixtiethOfASecond) {
 
 TEST(FrameClock, LateDrawingCatchesUpButAStallIsClamped) {
   FakeTime time;
-  FrameClock clock(time.source(), 60, 5);
+  FrameClock clock(time.source(), 60, 5, 30);
   clock.frames_due();
   time.t += 3.0 / 60 + 1e-9;  // a slow draw: three frames late
   EXPECT_EQ(clock.frames_due(), 3);
-  time.t += 2.0;  // a two-second stall
+  time.t += 12.0 / 60 + 1e-9;  // a slower one: twelve frames, caught up five at a time
   EXPECT_EQ(clock.frames_due(), 5);
-  EXPECT_EQ(clock.frames_due(), 0);  // the backlog is dropped, not spread out
+  EXPECT_EQ(clock.frames_due(), 5);
+  EXPECT_EQ(clock.frames_due(), 2);
+  EXPECT_EQ(clock.frames_due(), 0);
+  time.t += 2.0;  // a two-second stall: half a second of it is made up, the rest given up
+  int caught_up = 0;
+  for (int draw = 0; draw < 20; ++draw) caught_up += clock.frames_due();
+  EXPECT_EQ(caught_up, 30);
   time.t += 1.0 / 60;
   EXPECT_EQ(clock.frames_due(), 1);
 }

@@ -12,7 +12,15 @@
 #include "platform/desktop/desktop_device.hpp"
 #include "platform/desktop/events.hpp"
 #include "platform/desktop/music_follow.hpp"
+#include "platform/desktop/sync_meter.hpp"
+#include "core/assets.hpp"
+#include "song/song_room.hpp"
+#include "tools/recording.hpp"
+#if LAJUR_HAVE_SDL_SOUND
+#include "platform/desktop/sound/sdl_sound.hpp"
+#else
 #include "platform/desktop/null_sound.hpp"
+#endif
 #include "platform/desktop/window.hpp"
 #include "platform/device/input.hpp"
 #include "platform/draw/draw.hpp"
@@ -52,7 +60,11 @@ double now_seconds() {
 
 // The game on the desktop's services, as app::HeadlessGame builds it headless.
 struct Game {
+#if LAJUR_HAVE_SDL_SOUND
+  SdlSound sound;
+#else
   NullSound sound;
+#endif
   DesktopDevice device;
   Input input;
   Draw draw;
@@ -64,7 +76,11 @@ struct Game {
   bool autoplay = false;
 
   Game(const std::string& data_dir, const app::GameData& data)
-      : store(data_dir), ini(store), world(data.kinds, data.rooms, Services{draw, sound, device, input, ini}, globals) {}
+      :
+#if LAJUR_HAVE_SDL_SOUND
+        sound(core::asset_dir(), data_dir),
+#endif
+        store(data_dir), ini(store), world(data.kinds, data.rooms, Services{draw, sound, device, input, ini}, globals) {}
 
   bool start(const std::string& room) {
     if (room.empty()) return world.start(core::kStartRoom);
@@ -101,6 +117,7 @@ class Loop {
       for (int i = 0; i < due && running_; ++i) logic_frame();
       if (shown_.any) present();
     }
+    if (o_.sync_stats && !sync_.report().empty()) std::cerr << sync_.report() << "\n";
   }
 
  private:
@@ -109,6 +126,8 @@ class Loop {
     const WindowRequests r = pump_.poll();
     if (r.toggle_fullscreen) window_.toggle_fullscreen();
     if (r.quit) {
+      // Closing the window ends the room as a room change would: a result on screen still stores its high score.
+      game_.world.shutdown();
       running_ = false;
       return;
     }
@@ -119,8 +138,10 @@ class Loop {
     shown_ = {game_.world.view(), game_.world.renders_3d(), true};
     game_.world.finish();
     music_.after_frame(game_.sound, frames_, clock_);
+    if (o_.sync_stats) sync_.after_frame(game_.world, game_.sound, now_seconds(), clock_.due_time(frames_));
     ++frames_;
     measure(now_seconds() - started);
+    if (game_.device.quit_requested()) game_.world.shutdown();
     if (game_.device.quit_requested() || (o_.frames >= 0 && frames_ >= o_.frames)) running_ = false;
   }
 
@@ -137,7 +158,7 @@ class Loop {
     }
     render_seconds_ = now_seconds() - started;
     // A benchmark of the music sync asks for a slow picture now and then.
-    if (o_.slow_draw_ms > 0 && frames_ % 4 == 0) SDL_Delay(static_cast<Uint32>(o_.slow_draw_ms));
+    if (o_.slow_draw_ms > 0 && ++presents_ % 4 == 0) SDL_Delay(static_cast<Uint32>(o_.slow_draw_ms));
     window_.swap();
   }
 
@@ -155,9 +176,10 @@ class Loop {
   EventPump pump_;
   FrameClock clock_;
   MusicFollower music_;
+  SyncMeter sync_;
   Draw banner_;
   Shown shown_;
-  long frames_ = 0;
+  long frames_ = 0, presents_ = 0;
   bool running_ = true;
   double render_seconds_ = 0, average_cost_ = 0;
 };
@@ -186,10 +208,20 @@ int run_in_window(const app::Options& o, const app::GameData& data) {
 
 }  // namespace
 
-int run(const app::Options& o) {
+int run(const app::Options& given) {
+  app::Options o = given;
+  song::show_frame_rate_readout(o.debug_fps);
+  tools::set_prototype_frets(o.prototype_frets);
   if (o.record) {
-    std::cerr << "lajur: --record is not available in this build yet\n";
-    return 2;
+    if (!o.room.empty()) {
+      std::cerr << "lajur: --record opens the recording room; leave out --room\n";
+      return 2;
+    }
+    if (const std::string problem = tools::set_recording_music(*o.record); !problem.empty()) {
+      std::cerr << "lajur: " << problem << "\n";
+      return 2;
+    }
+    o.room = std::string(tools::kRecordingRoom);
   }
   const app::GameData& data = app::game_data();
   if (!data.problems.empty()) {

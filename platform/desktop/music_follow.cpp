@@ -8,6 +8,8 @@ namespace {
 
 // A music whose position jumps back this far was started again.
 constexpr double kRestartJump = 0.25;
+// Mixer callbacks come every 10.7 ms; a position standing longer is paused.
+constexpr double kPausedAfter = 0.1;
 
 }  // namespace
 
@@ -31,13 +33,18 @@ void MusicFollower::after_frame(const Sound& sound, long frame, FrameClock& cloc
     music_ = heard;
     start_frame_ = frame;
     last_position_ = -1;
+    standing_frames_ = 0;
   }
+  const double now = clock.now();
   if (position > last_position_) {
+    // A music that stood long enough to be paused (not just between two
+    // mixer callbacks) started, in effect, as many frames later as it stood.
+    if (last_position_ >= 0 && now - standing_since_ > kPausedAfter) start_frame_ += standing_frames_;
+    standing_frames_ = 0;
+    standing_since_ = now;
     clock.follow_music(position, start_frame_);
-  } else if (last_position_ >= 0) {
-    // The music stands (paused) while the frames go on: the frame it would
-    // have started in, had it never stood, moves on with them.
-    ++start_frame_;
+  } else {
+    ++standing_frames_;
   }
   last_position_ = position;
 }

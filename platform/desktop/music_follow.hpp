@@ -21,6 +21,8 @@ class MusicFollower {
   std::string music_;
   long start_frame_ = 0;
   double last_position_ = -1;
+  long standing_frames_ = 0;   // frames since the position last moved
+  double standing_since_ = 0;  // when it last moved
 };
 
 }  // namespace lajur::desktop

@@ -1,24 +1,30 @@
 #include "platform/engine/frame_clock.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lajur {
 
-FrameClock::FrameClock(TimeSource now, double frames_per_second, int max_catch_up)
-    : now_(std::move(now)), fps_(frames_per_second), max_catch_up_(max_catch_up), origin_(now_()) {}
+FrameClock::FrameClock(TimeSource now, double frames_per_second, int max_catch_up, int max_backlog)
+    : now_(std::move(now)),
+      fps_(frames_per_second),
+      max_catch_up_(max_catch_up),
+      max_backlog_(max_backlog),
+      origin_(now_()) {}
 
 int FrameClock::frames_due() {
   const double t = now_();
   const long due_total = static_cast<long>(std::floor((t - origin_) * fps_)) + 1;
   long due = due_total - frames_run_;
   if (due <= 0) return 0;
-  if (due > max_catch_up_) {
-    // Too far behind: give up the backlog rather than run it all at once.
-    origin_ += static_cast<double>(due - max_catch_up_) / fps_;
-    due = max_catch_up_;
+  if (due > max_backlog_) {
+    // A stall: give up what is beyond the backlog rather than race through it.
+    origin_ += static_cast<double>(due - max_backlog_) / fps_;
+    due = max_backlog_;
   }
-  frames_run_ += due;
-  return static_cast<int>(due);
+  const long run = std::min<long>(due, max_catch_up_);
+  frames_run_ += run;
+  return static_cast<int>(run);
 }
 
 double FrameClock::lead_over_music(double music_time, long frame_of_music_start) const {

@@ -18,6 +18,9 @@ class Sound {
   // Seconds into the sound, or a negative number when it is not playing.
   virtual double position(std::string_view name) const = 0;
   virtual bool playing(std::string_view name) const = 0;  // paused counts as playing
+  // Gets a sound ready so that playing it later costs nothing (a song's
+  // music decodes during the loading screen, not in the frame it starts).
+  virtual void preload(std::string_view name) { (void)name; }
 };
 
 }  // namespace lajur

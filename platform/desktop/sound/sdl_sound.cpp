@@ -129,6 +129,13 @@ void SdlSound::play(std::string_view name, bool loop, int priority) {
   start_on(channel, voice, loop);
 }
 
+void SdlSound::preload(std::string_view name) {
+  if (!open_ || !usable_name(name)) return;
+  const std::string key(name);
+  Voice& voice = voices_[key];
+  if (!voice.chunk) load(key, voice);
+}
+
 bool SdlSound::load(const std::string& name, Voice& voice) {
   if (voice.unreadable) return false;
   struct Candidate {

@@ -40,6 +40,7 @@ class SdlSound final : public Sound {
   void set_gain(std::string_view name, double gain) override;
   double position(std::string_view name) const override;
   bool playing(std::string_view name) const override;
+  void preload(std::string_view name) override;
 
   // False when not even the dummy driver opened: every call then does nothing.
   bool audio_open() const { return open_; }

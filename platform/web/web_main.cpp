@@ -17,6 +17,8 @@
 #include "platform/web/page_calls.hpp"
 #include "platform/web/page_options.hpp"
 #include "platform/web/web_loop.hpp"
+#include "song/song_room.hpp"
+#include "tools/recording.hpp"
 
 namespace lajur::web {
 
@@ -77,9 +79,16 @@ int fail(const std::string& text) {
 }
 
 int start_page() {
-  const PageOptions page = options_from_query(page_query());
+  PageOptions page = options_from_query(page_query());
   if (!page.error.empty()) return fail("the page's address: " + page.error);
-  if (page.options.record) return fail("recording (record=) is not available in this build yet");
+  app::Options& o = page.options;
+  song::show_frame_rate_readout(o.debug_fps);
+  tools::set_prototype_frets(o.prototype_frets);
+  if (o.record) {
+    if (!o.room.empty()) return fail("record= opens the recording room; leave out room=");
+    if (const std::string problem = tools::set_recording_music(*o.record); !problem.empty()) return fail(problem);
+    o.room = std::string(tools::kRecordingRoom);
+  }
   const app::GameData& data = app::game_data();
   if (!data.problems.empty()) return fail("the game's data is broken:\n" + data.problems);
   core::set_asset_dir(kAssetDir);
@@ -90,6 +99,7 @@ int start_page() {
   if (!open_webgl2(&error)) return fail(error);
   if (!g_page->renderer.init(nullptr, std::string(kAssetDir) + "/art", &error))
     return fail("the GL renderer cannot start: " + error);
+  g_page->renderer.preload();
   std::printf("lajur: %s\n", g_page->renderer.gl_version().c_str());
 
   g_page->game = std::make_unique<Game>(page.options.data_dir, kAssetDir, data);

@@ -35,7 +35,8 @@ export async function startBrowser() {
   if (!existsSync(join(siteDir, 'index.html')))
     throw new Error(`no page in ${siteDir}: build it with scripts/build-web`);
   const site = await serve(siteDir);
-  const chrome = await chromium.launch({ executablePath: chromiumPath(), args: kFlags });
+  const extra = (process.env.LAJUR_CHROMIUM_FLAGS || '').split(' ').filter(Boolean);
+  const chrome = await chromium.launch({ executablePath: chromiumPath(), args: [...kFlags, ...extra] });
   return {
     site,
     chrome,

@@ -145,8 +145,21 @@ describe('the address', () => {
     await finish(game);
   });
 
+  it('opens the recording room for record=', async () => {
+    const game = await openGame(browser, '?record=1');
+    const s = await game.waitFor((st) => st.room !== '', 'a room');
+    assert.equal(s.room, 'room_rekam');
+    await finish(game);
+  });
+
   it('says on the page why it cannot start', async () => {
-    for (const [query, text] of [['?room=nowhere', "unknown room 'nowhere'"], ['?dump=all', 'headless runner']]) {
+    const cases = [
+      ['?room=nowhere', "unknown room 'nowhere'"],
+      ['?dump=all', 'headless runner'],
+      ['?record=1&room=menu', 'leave out room='],
+      ['?record=no_such_music', 'no_such_music'],
+    ];
+    for (const [query, text] of cases) {
       const game = await openGame(browser, query);
       await game.page.waitForSelector('#problem', { state: 'visible' });
       assert.match(await game.page.textContent('#problem-text'), new RegExp(text));
@@ -166,6 +179,33 @@ describe('the address', () => {
     const s = await game.waitFor((st) => st.globals[kHit] >= 3 || st.room_frame > 450, 'the bot to play the chord');
     assert.equal(s.globals[kHit], 3, `hits by room frame ${s.room_frame}`);
     assert.equal(s.globals[kMiss], 0);
+    await finish(game);
+  });
+});
+
+describe('the keyboard', () => {
+  it('gives the game its keys: letters as typed or by place, digits, Space, arrows, Ctrl, Escape as the back key', async () => {
+    const game = await openGame(browser);
+    await game.waitForRoom('menu');
+    const cases = [
+      [{ key: 'a', code: 'KeyA' }, 'A'], [{ key: 'G', code: 'KeyG' }, 'G'],
+      // Another layout: the letter typed is no Latin one, the key's place decides.
+      [{ key: '\u0439', code: 'KeyQ' }, 'Q'], [{ key: 'z', code: 'KeyY' }, 'Z'],
+      [{ key: '7', code: 'Digit7' }, '7'], [{ key: ' ', code: 'Space' }, 'SPACE'],
+      [{ key: 'ArrowUp', code: 'ArrowUp' }, 'UP'], [{ key: 'ArrowDown', code: 'ArrowDown' }, 'DOWN'],
+      [{ key: 'Control', code: 'ControlLeft' }, 'CTRL'],
+    ];
+    for (const [event, key] of cases) {
+      await game.cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });
+      const s = await game.waitFor((st) => st.keys_down.includes(key), `${JSON.stringify(event)} as ${key}`);
+      assert.equal(s.input_timing.key_seen_in, s.input_timing.key_arrived_before, 'a key counts in the next logic frame');
+      await game.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+      await game.waitFor((st) => !st.keys_down.includes(key), `${key} let go`);
+    }
+    // On the menu the back key ends the game.
+    await game.cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Escape', code: 'Escape' });
+    await game.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Escape', code: 'Escape' });
+    await game.waitFor((st) => st.quit && st.page.closed, 'the game to end');
     await finish(game);
   });
 });

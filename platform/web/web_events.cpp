@@ -66,7 +66,8 @@ void PageEvents::touch(Phase phase, long browser_id, double x, double y) {
 
 void PageEvents::mouse(Phase phase, double x, double y) {
   // Browsers follow a touch with made-up mouse events; a mouse this soon after a touch is one.
-  if (emscripten_get_now() - last_touch_ms_ < kMouseAfterTouchMs) return;
+  const bool made_up = emscripten_get_now() - last_touch_ms_ < kMouseAfterTouchMs;
+  if (made_up && phase != Phase::Up) return;
   const TouchPoint p = touch_point(x, y);
   if (phase == Phase::Down && !mouse_down_) {
     mouse_down_ = true;

@@ -20,7 +20,7 @@ const kChart = [
 ].map(([name, x, y], i) => `[instance_${i}]\nname=${name}\nX=${x}\nY=${y}\n`).join('\n');
 
 // Lane keys in touch space (the song room's touch keys).
-const kGreen = { x: 90, y: 800 }, kYellow = { x: 306, y: 800 }, kBlue = { x: 406, y: 800 };
+const kGreen = { x: 90, y: 800 }, kYellow = { x: 306, y: 800 }, kBlue = { x: 406, y: 800 }, kOrange = { x: 500, y: 600 };
 const kResumeKey = { x: 495, y: 460 };
 const kHit = 'global.dapat', kMiss = 'global.tinggal', kPaused = 'global.jalan';
 
@@ -214,7 +214,14 @@ describe('a song, by touch', () => {
   it('opens the list, scrolls it by dragging, and plays a song: taps, holds, chords, pauses, results, saves', async (t) => {
     const game = await openGame(browser);
     await game.waitForRoom('menu');
-    await game.page.evaluate((chart) => window.lajurTest.putFile('charts/indonesia_pusaka.ini', chart), kChart);
+    // Our chart, the music drop on a miss and the missed-press buzz; the menu reads the settings.
+    await game.page.evaluate((chart) => {
+      window.lajurTest.putFile('charts/indonesia_pusaka.ini', chart);
+      window.lajurTest.putFile('setting.ini', '[save1]\nglobal.suara=true\n');
+      window.lajurTest.putFile('vibrate.ini', '[save1]\nglobal.vibrate=true\n');
+    }, kChart);
+    await waitForSaved(game);
+    await game.page.reload();
     const step = stepsOf(t);
 
     await step('a tap on the song list button opens the list', async () => {
@@ -257,6 +264,10 @@ describe('a song, by touch', () => {
       assert.equal(s2.globals[kMiss], 0);
       assert.equal(s2.globals['global.scorepusaka'], 70);
       await game.fingerUp(1);
+      // A lane pressed and let go with no note under its fret: the buzz of a missed press.
+      assert.equal(s2.page.vibrations, 0);
+      await game.tap(kOrange.x, kOrange.y, 100);
+      await game.waitFor((s) => s.page.vibrations === 1, 'the missed-press buzz');
     });
 
     await step('two fingers hold two frets and take a chord', async () => {
@@ -318,6 +329,8 @@ describe('a song, by touch', () => {
     });
 
     await step('a note left alone is a miss; the end marker leads to the result', async () => {
+      const missed = await game.waitFor((s) => s.globals[kMiss] >= 1, 'the red note to pass', 15000);
+      assert.equal(missed.audio.voices.indonesia_pusaka.gain, 0.1, 'the music drops at once on a miss');
       const s = await game.waitForRoom('berakhir_indonesia_pusaka', 15000);
       assert.equal(s.globals[kMiss], 1);
       assert.equal(s.globals['global.scorepusaka'], 210);

@@ -62,6 +62,7 @@ export async function openGame(browser, query = '', phone = null) {
   });
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`));
   page.on('dialog', async (d) => {
     dialogs.push({ type: d.type(), message: d.message() });
     await d.accept();
@@ -82,7 +83,16 @@ export class Game {
     this.active = new Map();  // finger id -> touch point in CSS pixels
   }
 
-  state() { return this.page.evaluate(() => window.lajurState()); }
+  // The state hook's answer; before the page's script has run (or while it reloads), an empty state.
+  async state() {
+    const empty = { running: false, room: '', room_frame: -1, globals: {}, keys_down: [], fingers: [], page: {} };
+    try {
+      return await this.page.evaluate((e) => (window.lajurState ? window.lajurState() : e), empty);
+    } catch (error) {
+      if (/context was destroyed|navigation/i.test(error.message)) return empty;
+      throw error;
+    }
+  }
   find(kind) { return this.page.evaluate((k) => window.lajurFind(k), kind); }
 
   // Waits until fn(state) holds; the page's own loop is polled, so no frame is missed by much.

@@ -98,6 +98,29 @@ describe('the page', () => {
     await finish(game);
   });
 
+  it('opens the share links in a new window when online, and says it cannot when offline', async () => {
+    const game = await openGame(browser);
+    await game.waitForRoom('menu');
+    // The window stays unopened: the test may not reach outside the site.
+    await game.page.evaluate(() => { window.open = () => null; });
+    await game.tapOn('obj_facebook');
+    await game.waitFor((s) => s.page.opened.length === 1, 'the first link');
+    await game.tapOn('obj_twitter');
+    const s = await game.waitFor((st) => st.page.opened.length === 2, 'the second link');
+    assert.match(s.page.opened[0], /^https:\/\/[^/]+\/sharer\.php\?u=https:\/\/[^/]+\/store\/apps\/details\?id=/);
+    assert.match(s.page.opened[1], /^http:\/\/[^/]+\/intent\/tweet\?text=.*&url=http%3A%2F%2F/);
+    assert.deepEqual(game.dialogs, []);
+    await game.context.setOffline(true);
+    await game.tapOn('obj_facebook');
+    await game.waitFor(() => game.dialogs.length === 1, 'the offline message');
+    assert.equal(game.dialogs[0].message, 'Anda Tidak Terhubung Dengan Internet!');
+    assert.equal((await game.state()).page.opened.length, 2, 'nothing opened offline');
+    await game.context.setOffline(false);
+    // An offline phone fails what the browser loads by itself meanwhile (the icon); nothing else may fail.
+    game.problems.splice(0, game.problems.length, ...game.problems.filter((p) => !/INTERNET_DISCONNECTED/.test(p)));
+    await finish(game);
+  });
+
   it('quits to a closing screen whose button starts the game again', async () => {
     const game = await openGame(browser);
     await game.waitForRoom('menu');

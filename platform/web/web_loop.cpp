@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "core/catalogue.hpp"
 #include "core/startup.hpp"
 #include "platform/web/page_calls.hpp"
 
@@ -40,8 +39,7 @@ bool Game::start(const std::string& room) {
 WebLoop::WebLoop(const app::Options& options, Game& game, gl::Renderer& renderer, const char* canvas)
     : options_(options), game_(game), renderer_(renderer), canvas_(canvas), events_(game.input), clock_(now_seconds) {
   events_.attach();
-  game.sound.prefetch_effects();
-  prefetch_music_of(options.room);
+  game.sound.preload_effects();
 }
 
 void WebLoop::frame() {
@@ -70,7 +68,6 @@ void WebLoop::logic_frame() {
   const bool entered = game_.world.room_frame() == 0;
   shown_ = {game_.world.view(), game_.world.renders_3d(), true, game_.world.room().name,
             shown_.room_entered || entered};
-  if (!game_.world.pending_room().empty()) prefetch_music_of(game_.world.pending_room());
   game_.world.finish();
   music_.after_frame(game_.sound, frames_, clock_);
   events_.after_frame(frames_);
@@ -93,7 +90,7 @@ void WebLoop::present() {
     renderer_.render(banner_, kScreenView, false, target, false);
   }
   // A benchmark of the music sync asks for a slow picture now and then.
-  if (options_.slow_draw_ms > 0 && frames_ % 4 == 0) {
+  if (options_.slow_draw_ms > 0 && ++presents_ % 4 == 0) {
     const double until = emscripten_get_now() + options_.slow_draw_ms;
     while (emscripten_get_now() < until) {
     }
@@ -121,12 +118,6 @@ void WebLoop::fit_canvas() {
   width_ = w;
   height_ = h;
   events_.set_css_size(css_w, css_h);
-}
-
-// A song's music is fetched and decoded while its room shows the loading screen.
-void WebLoop::prefetch_music_of(const std::string& room) {
-  const int slot = core::slot_of_room(room);
-  if (slot >= 0 && core::slot(slot).song_room == room) game_.sound.prefetch(core::slot(slot).music);
 }
 
 void WebLoop::measure(double logic_seconds) {

@@ -64,7 +64,6 @@ class WebLoop {
   void logic_frame();
   void present();
   void fit_canvas();
-  void prefetch_music_of(const std::string& room);
   void measure(double logic_seconds);
   void close();
 
@@ -77,7 +76,7 @@ class WebLoop {
   desktop::MusicFollower music_;
   Draw banner_;
   Shown shown_;
-  long frames_ = 0;
+  long frames_ = 0, presents_ = 0;
   bool running_ = true, resized_ = true, first_shown_ = false;
   int width_ = 0, height_ = 0;
   double last_refresh_ms_ = -1, render_seconds_ = 0, average_cost_ = 0;

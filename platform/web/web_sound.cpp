@@ -50,15 +50,15 @@ void WebSound::play(std::string_view name, bool loop, int /*priority*/) {
   lajur_audio_play(std::string(name).c_str(), source.where.c_str(), source.from_url, loop);
 }
 
-void WebSound::prefetch(std::string_view name) {
+void WebSound::preload(std::string_view name) {
   SoundSource source;
   if (source_of(name, &source)) lajur_audio_prefetch(std::string(name).c_str(), source.where.c_str(), source.from_url);
 }
 
-void WebSound::prefetch_effects() {
+void WebSound::preload_effects() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(asset_dir_ + "/sounds", error))
-    if (entry.path().extension() == ".ogg") prefetch(entry.path().stem().string());
+    if (entry.path().extension() == ".ogg") preload(entry.path().stem().string());
 }
 
 void WebSound::pause(std::string_view name) { lajur_audio_pause(std::string(name).c_str()); }

@@ -34,10 +34,10 @@ class WebSound final : public Sound {
   double position(std::string_view name) const override;
   bool playing(std::string_view name) const override;
 
-  // Starts fetching and decoding a sound that is about to be played.
-  void prefetch(std::string_view name);
+  // Fetches and decodes a sound that is about to be played (a song's music during its loading screen).
+  void preload(std::string_view name) override;
   // Decodes the package's sound effects, so that none starts late.
-  void prefetch_effects();
+  void preload_effects();
 
  private:
   bool source_of(std::string_view name, SoundSource* source);

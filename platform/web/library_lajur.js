@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
   lajur_audio_stop: function (name) { Lajur.audio.stop(UTF8ToString(name)); },
   lajur_audio_gain: function (name, gain) { Lajur.audio.setGain(UTF8ToString(name), gain); },
   lajur_audio_position: function (name) { return Lajur.audio.position(UTF8ToString(name)); },
-  lajur_audio_playing: function (name) { return Lajur.audio.position(UTF8ToString(name)) >= 0 ? 1 : 0; },
+  lajur_audio_playing: function (name) { return Lajur.audio.playing(UTF8ToString(name)) ? 1 : 0; },
   lajur_audio_hold: function (hold) { Lajur.audio.hold(!!hold); },
 
   lajur_storage_sync: function () { Lajur.storage.sync(); },

@@ -60,10 +60,14 @@ std::string add_pair(const std::string& name, const std::string& value, bool had
       args->push_back("--" + name);
       args->push_back(value);
       return {};
-    case Takes::OptionalValue:
+    case Takes::OptionalValue: {
+      // record=1 takes the default, record=0 leaves it off, record=NAME names it.
+      const int on = had_equals ? flag_value(value) : 1;
+      if (on == 0) return {};
       args->push_back("--" + name);
-      if (had_equals && !value.empty() && flag_value(value) != 1) args->push_back(value);
+      if (on < 0) args->push_back(value);
       return {};
+    }
   }
   return {};
 }

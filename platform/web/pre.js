@@ -169,18 +169,37 @@ var Lajur = (function () {
 
     prefetch: function (name, source, fromUrl) { this.load(this.voice(name), source, fromUrl); },
 
-    position: function (name) {
-      var v = this.voices.get(name);
-      if (!v || v.state === 'stopped') return -1;
+    // Seconds from what the context renders to what the player hears.
+    latency: function () {
+      var c = this.ctx;
+      return c ? (c.baseLatency || 0) + (c.outputLatency || 0) : 0;
+    },
+
+    // Where the voice's playback stands in its buffer.
+    played: function (v) {
       if (v.state === 'paused' || !v.source) return v.offset;
       var t = this.ctx.currentTime - v.startedAt, d = v.buffer.duration;
       return v.loop ? t % d : Math.min(t, d);
     },
 
+    // What the player hears now: the music clock follows this.
+    position: function (name) {
+      var v = this.voices.get(name);
+      if (!v || v.state === 'stopped') return -1;
+      var heard = this.played(v) - this.latency();
+      if (v.loop && v.buffer) return ((heard % v.buffer.duration) + v.buffer.duration) % v.buffer.duration;
+      return Math.max(0, heard);
+    },
+
+    playing: function (name) {
+      var v = this.voices.get(name);
+      return !!v && v.state !== 'stopped';
+    },
+
     pause: function (name) {
       var v = this.voices.get(name);
       if (!v || v.state !== 'playing') return;
-      v.offset = this.position(name);
+      v.offset = this.played(v);
       this.halt(v);
       v.state = 'paused';
     },
@@ -214,8 +233,8 @@ var Lajur = (function () {
         voices[name] = { state: v.state, position: self.position(name), gain: v.gain, loaded: !!v.buffer,
                          loading: !!v.loading };
       });
-      return { context: this.ctx ? this.ctx.state : 'none', held: this.held, decoded_in_wasm: this.decodedInWasm,
-               voices: voices };
+      return { context: this.ctx ? this.ctx.state : 'none', held: this.held, latency: this.latency(),
+               decoded_in_wasm: this.decodedInWasm, voices: voices };
     }
   };
 

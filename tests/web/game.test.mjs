@@ -152,6 +152,9 @@ describe('the address', () => {
       ['?data-dir=/tmp', { error: "'data-dir' is an option of the headless runner, not of the page" }],
       ['?colour=red', { error: "unknown option 'colour' in the address" }],
       ['?slow-draw=fast', { error: '--slow-draw needs milliseconds >= 0' }],
+      ['?record=1', { args: ['--record'], error: '' }],
+      ['?record=0', { args: [], error: '' }],
+      ['?record=satu_nusa', { args: ['--record', 'satu_nusa'], error: '' }],
     ];
     for (const [query, want] of cases) {
       const got = await game.page.evaluate((q) => window.lajurTest.parseQuery(q), query);

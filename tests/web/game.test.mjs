@@ -193,6 +193,20 @@ describe('the address', () => {
     }
   });
 
+  it('says so on the page when the browser has no WebGL 2', async () => {
+    const phone = await browser.newPhone();
+    await phone.addInitScript(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
+      };
+    });
+    const game = await openGame(browser, '', phone);
+    await game.page.waitForSelector('#problem', { state: 'visible' });
+    assert.match(await game.page.textContent('#problem-text'), /WebGL 2/);
+    await finish(game);
+  });
+
   it('lets the bot play, with a chart the data folder held before the page started', async () => {
     const phone = await browser.newPhone();
     const first = await openGame(browser, '', phone);

@@ -15,7 +15,7 @@ mergeInto(LibraryManager.library, {
   lajur_audio_playing: function (name) { return Lajur.audio.playing(UTF8ToString(name)) ? 1 : 0; },
   lajur_audio_hold: function (hold) { Lajur.audio.hold(!!hold); },
 
-  lajur_storage_sync: function () { Lajur.storage.sync(); },
+  lajur_storage_written: function (name) { Lajur.storage.written(UTF8ToString(name)); },
 
   lajur_vibrate: function (ms) {
     Lajur.device.vibrations++;

@@ -16,8 +16,8 @@ int lajur_audio_playing(const char* name);
 // While held (the page is hidden), the audio context stands still.
 void lajur_audio_hold(int hold);
 
-// Storage: write the data folder back to IndexedDB.
-void lajur_storage_sync(void);
+// Storage: a file of the data folder (its name relative to it) was written; keep it.
+void lajur_storage_written(const char* name);
 
 // Device services.
 void lajur_vibrate(int milliseconds);

@@ -239,8 +239,12 @@ var Lajur = (function () {
   };
 
   // ---- [SECTION] The data folder: IndexedDB behind /data, restored before the game starts.
+  // IndexedDB is written asynchronously, so a page closed right after a save
+  // could lose it; every written file is also kept in localStorage, which is
+  // written at once, until IndexedDB holds it.
+  var kJournal = 'lajur.unsynced';
   var storage = {
-    restored: false, syncing: false, again: false, syncs: 0, errors: 0,
+    restored: false, syncing: false, again: false, syncs: 0, errors: 0, journal: {},
 
     restore: function () {
       FS.mkdir('/data');
@@ -249,18 +253,56 @@ var Lajur = (function () {
       FS.syncfs(true, function (error) {
         // Without IndexedDB (a private window in some browsers) the game plays on, forgetting.
         if (error) console.warn('lajur: the saved files cannot be read back (' + error + ')');
+        storage.replayJournal();
         storage.restored = true;
         removeRunDependency('lajur-data');
       });
     },
 
-    // Writes come in bursts (a file, then its folder); syncs run one at a time.
+    replayJournal: function () {
+      try {
+        this.journal = JSON.parse(localStorage.getItem(kJournal) || '{}') || {};
+      } catch (e) {
+        this.journal = {};
+      }
+      var names = Object.keys(this.journal);
+      names.forEach(function (name) { storage.put(name, storage.journal[name]); });
+      if (names.length) this.sync();
+    },
+
+    keepJournal: function () {
+      try {
+        if (Object.keys(this.journal).length) localStorage.setItem(kJournal, JSON.stringify(this.journal));
+        else localStorage.removeItem(kJournal);
+      } catch (e) { /* no localStorage: IndexedDB alone keeps the files */ }
+    },
+
+    put: function (name, text) {
+      var parts = name.split('/'), dir = '/data';
+      for (var i = 0; i < parts.length - 1; i++) {
+        dir += '/' + parts[i];
+        if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+      }
+      FS.writeFile('/data/' + name, text);
+    },
+
+    // A file of the data folder (a name relative to it) was written.
+    written: function (name) {
+      try {
+        this.journal[name] = FS.readFile('/data/' + name, { encoding: 'utf8' });
+        this.keepJournal();
+      } catch (e) { /* gone again: nothing to keep */ }
+      this.sync();
+    },
+
+    // Writes come in bursts; syncs run one at a time.
     sync: function () {
       if (this.syncing) {
         this.again = true;
         return;
       }
       this.syncing = true;
+      var sent = Object.assign({}, this.journal);
       FS.syncfs(false, function (error) {
         storage.syncing = false;
         if (error) {
@@ -268,6 +310,10 @@ var Lajur = (function () {
           console.warn('lajur: the saved files cannot be kept (' + error + ')');
         } else {
           storage.syncs++;
+          Object.keys(sent).forEach(function (name) {
+            if (storage.journal[name] === sent[name]) delete storage.journal[name];
+          });
+          storage.keepJournal();
         }
         if (storage.again) {
           storage.again = false;
@@ -277,7 +323,8 @@ var Lajur = (function () {
     },
 
     report: function () {
-      return { restored: this.restored, pending: this.syncing || this.again, syncs: this.syncs, errors: this.errors };
+      return { restored: this.restored, pending: this.syncing || this.again, syncs: this.syncs, errors: this.errors,
+               unsynced: Object.keys(this.journal) };
     }
   };
 
@@ -374,6 +421,15 @@ var Lajur = (function () {
     window.addEventListener('mouseup', mouse(2));
   }
 
+  // A page that goes for good ends the game as closing its window would; one
+  // kept for coming back (the back-forward cache) is only hidden.
+  function listenForLeaving() {
+    window.addEventListener('pagehide', function (e) {
+      if (e.persisted || !page.runtimeReady || page.closed) return;
+      Module._lajur_page_leaving();
+    });
+  }
+
   function listenForFirstTouch() {
     ['touchstart', 'touchend', 'pointerdown', 'mousedown', 'keydown'].forEach(function (type) {
       window.addEventListener(type, function () { audio.unlock(); }, { capture: true, passive: true });
@@ -384,7 +440,7 @@ var Lajur = (function () {
 
   return { audio: audio, storage: storage, page: page, device: device,
            catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch,
-           listenForFingers: listenForFingers };
+           listenForFingers: listenForFingers, listenForLeaving: listenForLeaving };
 })();
 
 Module.canvas = document.getElementById('canvas');
@@ -395,6 +451,7 @@ Module.onAbort = function (what) { Lajur.page.fail('The game stopped: ' + what);
 Lajur.catchBackButton();
 Lajur.listenForFirstTouch();
 Lajur.listenForFingers(Module.canvas);
+Lajur.listenForLeaving();
 
 // ---- [SECTION] Hooks for the browser tests and benchmarks.
 function lajurJson(pointer) { return JSON.parse(UTF8ToString(pointer)); }
@@ -423,13 +480,8 @@ window.lajurTest = {
   putFile: function (name, text) {
     if (!/^[A-Za-z0-9_.-]+(\/[A-Za-z0-9_.-]+)*$/.test(name) || name.split('/').indexOf('..') >= 0)
       throw new Error('not a name inside the data folder: ' + name);
-    var parts = name.split('/'), dir = '/data';
-    for (var i = 0; i < parts.length - 1; i++) {
-      dir += '/' + parts[i];
-      if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
-    }
-    FS.writeFile('/data/' + name, text);
-    Lajur.storage.sync();
+    Lajur.storage.put(name, text);
+    Lajur.storage.written(name);
   },
   readFile: function (name) {
     var path = '/data/' + name;

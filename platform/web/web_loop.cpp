@@ -26,7 +26,7 @@ Game::Game(const std::string& data_dir, const std::string& asset_dir, const app:
       ini(store),
       world(data.kinds, data.rooms, Services{draw, sound, device, input, ini}, globals) {
   // IndexedDB keeps the data folder only when told to after each write.
-  store.on_written = [](const std::string&) { lajur_storage_sync(); };
+  store.on_written = [](const std::string& name) { lajur_storage_written(name.c_str()); };
 }
 
 bool Game::start(const std::string& room) {
@@ -129,9 +129,20 @@ void WebLoop::measure(double logic_seconds) {
 
 // A page cannot close itself: the game ends its room as closing does, and the page says goodbye.
 void WebLoop::close() {
+  if (closed_) return;
+  closed_ = true;
   game_.world.shutdown();
   emscripten_cancel_main_loop();
   lajur_page_closed();
+}
+
+// As closing the desktop's window: a result room on screen still stores its high score.
+void WebLoop::page_leaving() {
+  if (closed_) return;
+  closed_ = true;
+  running_ = false;
+  game_.world.shutdown();
+  emscripten_cancel_main_loop();
 }
 
 std::string WebLoop::state() const {

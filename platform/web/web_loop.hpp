@@ -47,6 +47,8 @@ class WebLoop {
 
   // One display refresh.
   void frame();
+  // The page goes away (closed, reloaded, left): the game ends as when it quits.
+  void page_leaving();
   void resized() { resized_ = true; }
   PageEvents& events() { return events_; }
   std::string state() const;
@@ -77,7 +79,7 @@ class WebLoop {
   Draw banner_;
   Shown shown_;
   long frames_ = 0, presents_ = 0;
-  bool running_ = true, resized_ = true, first_shown_ = false;
+  bool running_ = true, closed_ = false, resized_ = true, first_shown_ = false;
   int width_ = 0, height_ = 0;
   double last_refresh_ms_ = -1, render_seconds_ = 0, average_cost_ = 0;
 };

@@ -130,6 +130,10 @@ EMSCRIPTEN_KEEPALIVE void lajur_back_key() {
   if (g_page && g_page->loop) g_page->loop->events().back_key();
 }
 
+EMSCRIPTEN_KEEPALIVE void lajur_page_leaving() {
+  if (g_page && g_page->loop) g_page->loop->page_leaving();
+}
+
 // phase: 0 down, 1 move, 2 up; a point in CSS pixels of the page.
 EMSCRIPTEN_KEEPALIVE void lajur_touch(int phase, double browser_id, double x, double y) {
   if (!g_page || !g_page->loop || phase < 0 || phase > 2) return;

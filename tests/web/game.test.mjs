@@ -207,7 +207,7 @@ describe('the address', () => {
     await finish(game);
   });
 
-  it('lets the bot play, with a chart the data folder held before the page started', async () => {
+  it('lets the bot play, with a chart the data folder held before the page started; leaving the page keeps the result', async () => {
     const phone = await browser.newPhone();
     const first = await openGame(browser, '', phone);
     await first.waitForRoom('menu');
@@ -219,6 +219,14 @@ describe('the address', () => {
     const s = await game.waitFor((st) => st.globals[kHit] >= 3 || st.room_frame > 450, 'the bot to play the chord');
     assert.equal(s.globals[kHit], 3, `hits by room frame ${s.room_frame}`);
     assert.equal(s.globals[kMiss], 0);
+    // Leaving the page on the result ends the room as closing a window does: the high score is kept.
+    const result = await game.waitForRoom('berakhir_indonesia_pusaka');
+    assert.equal(result.globals['global.scorepusaka'], 280);
+    // The score line, which stores the score when its room ends, shows ten frames in.
+    await game.waitFor(async () => (await game.find('ket_pusaka')).instances.length > 0, 'the score line');
+    await game.page.reload();
+    await game.waitForRoom('room_indonesia_pusaka');
+    assert.match(await game.page.evaluate(() => window.lajurTest.readFile('pusaka.ini')) || '', /280/);
     await finish(game);
   });
 });

@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build build-asan deps portable bench clean
+.PHONY: play test build build-asan deps portable bench web serve clean
 
 deps:
 	@scripts/install-deps
@@ -17,9 +17,18 @@ build-asan: deps
 play: build
 	@scripts/play
 
-test: build build-asan portable
+test: build build-asan portable web
 	@ctest --preset default -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+	@tests/web/run
+
+# The web front end, built with Debian's emscripten into build/web/site.
+web: build
+	@scripts/build-web
+
+# Serves the web front end on 127.0.0.1:8080 for a browser on this machine.
+serve: web
+	@scripts/serve-web
 
 # The folders the web build shares must compile with Debian's em++.
 portable: deps

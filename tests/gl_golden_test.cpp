@@ -15,10 +15,6 @@
 #include <memory>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#include <link.h>
-#endif
 
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
@@ -84,21 +80,6 @@ void expect_matches_reference(const gl::Image& frame, const std::string& name, b
                                      << " (worst " << worst << "); the frame is in " << actual_path;
 }
 
-// LeakSanitizer looks at the end of the run, after SDL has closed Mesa's
-// drivers: what they still held is unreachable by then and would read as a
-// leak of ours. Keeping every library that is loaded now to the end keeps
-// it reachable; our own leaks are still found.
-void keep_libraries_loaded() {
-#if defined(__SANITIZE_ADDRESS__)
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-#endif
-}
-
 // The same frames on both APIs the renderer speaks, against the same references.
 enum class Api { GlesThree, GlThreeThreeCore };
 
@@ -109,7 +90,6 @@ std::string api_name(const ::testing::TestParamInfo<Api>& p) {
 class GoldenImage : public ::testing::TestWithParam<Api> {
  protected:
   static void TearDownTestSuite() {
-    keep_libraries_loaded();
     for (auto& s : screens_) s.reset();
   }
   void SetUp() override {

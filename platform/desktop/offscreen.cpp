@@ -4,7 +4,31 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace lajur::desktop {
+
+namespace {
+
+// LeakSanitizer looks at the end of the run, after SDL has closed Mesa's
+// drivers: what they still held is unreachable by then and would read as a
+// leak of ours. Keeping every library that is loaded now to the end keeps
+// it reachable; our own leaks are still found.
+void keep_libraries_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
+}  // namespace
 
 Offscreen::Offscreen(int w, int h, bool try_es, const std::string& art_dir)
     : window_(std::make_unique<GlWindow>()), renderer_(std::make_unique<gl::Renderer>()) {
@@ -23,6 +47,7 @@ Offscreen::Offscreen(int w, int h, bool try_es, const std::string& art_dir)
 }
 
 Offscreen::~Offscreen() {
+  keep_libraries_loaded();
   renderer_.reset();
   window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

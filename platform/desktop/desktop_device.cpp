@@ -76,14 +76,4 @@ bool DesktopDevice::message_box(const std::string& text, bool with_cancel) {
   return chosen == kOkButton || (chosen == -1 && !with_cancel);
 }
 
-void DesktopDevice::banner_add(const std::string& unit_id, int /*size_code*/) {
-  banner_unit_ = unit_id;
-  banner_shown_ = true;
-}
-
-void DesktopDevice::banner_move(double x, double y) {
-  banner_x_ = x;
-  banner_y_ = y;
-}
-
 }  // namespace lajur::desktop

@@ -19,14 +19,4 @@ bool WebDevice::message_box(const std::string& text, bool with_cancel) {
   return lajur_message_box(text.c_str(), with_cancel) != 0;
 }
 
-void WebDevice::banner_add(const std::string& unit_id, int /*size_code*/) {
-  banner_unit_ = unit_id;
-  banner_shown_ = true;
-}
-
-void WebDevice::banner_move(double x, double y) {
-  banner_x_ = x;
-  banner_y_ = y;
-}
-
 }  // namespace lajur::web

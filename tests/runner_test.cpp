@@ -14,21 +14,8 @@
 namespace lajur {
 namespace {
 
-struct RunResult {
-  int code;
-  std::vector<std::string> lines;
-  std::string err;
-};
-
-RunResult run_lajur(std::vector<std::string> args) {
-  const app::ParseResult parsed = app::parse_options(args);
-  if (!parsed.error.empty()) return {2, {}, parsed.error};
-  std::ostringstream out, err;
-  RunResult r{app::run_headless(parsed.options, out, err), {}, err.str()};
-  std::istringstream lines(out.str());
-  for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
-  return r;
-}
+using test::run_lajur;
+using test::RunResult;
 
 TEST(Runner, TenFramesDumpTheStartUpThenTheMenu) {
   test::TempDir dir;
@@ -122,7 +109,6 @@ TEST(Runner, TheFrameRateReadOutStandsInSongRoomsOnlyWhenAskedFor) {
     // Its read-out: the virtual clock's 60 frames a second at (300, 375).
     EXPECT_EQ(r.lines[0].find("{\"text\":\"60\",\"x\":300,\"y\":375") != std::string::npos, asked);
   }
-  song::show_frame_rate_readout(false);
 }
 
 }  // namespace

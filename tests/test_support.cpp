@@ -5,7 +5,11 @@
 #include <random>
 #include <sstream>
 
+#include "app/headless_runner.hpp"
+#include "app/options.hpp"
 #include "core/startup.hpp"
+#include "song/song_room.hpp"
+#include "tools/recording.hpp"
 
 namespace lajur::test {
 
@@ -20,6 +24,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+RunResult run_lajur(const std::vector<std::string>& args) {
+  const app::ParseResult parsed = app::parse_options(args);
+  if (!parsed.error.empty()) return {2, {}, parsed.error};
+  std::ostringstream out, err;
+  RunResult r{app::run_headless(parsed.options, out, err), {}, err.str()};
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+  tools::set_recording_music(tools::kDefaultRecordingMusic);
+  tools::set_prototype_frets(false);
+  song::show_frame_rate_readout(false);
+  return r;
 }
 
 const RoomSet& rooms_with_test_rooms() {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/game.hpp"
 #include "app/headless_game.hpp"
@@ -22,6 +23,16 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// `lajur --headless ...` run in this process: its exit code, its stdout lines
+// (the dumps) and its stderr. The run's process-wide choices (recording
+// music, prototype frets, frame-rate read-out) are put back afterwards.
+struct RunResult {
+  int code;
+  std::vector<std::string> lines;
+  std::string err;
+};
+RunResult run_lajur(const std::vector<std::string>& args);
 
 // The game's rooms plus the test rooms under tests/rooms.
 const RoomSet& rooms_with_test_rooms();

@@ -15,24 +15,8 @@
 namespace lajur {
 namespace {
 
-struct RunResult {
-  int code;
-  std::vector<std::string> dumps;
-  std::string err;
-};
-
-RunResult run_lajur(std::vector<std::string> args) {
-  const app::ParseResult parsed = app::parse_options(args);
-  if (!parsed.error.empty()) return {2, {}, parsed.error};
-  std::ostringstream out, err;
-  RunResult r{app::run_headless(parsed.options, out, err), {}, err.str()};
-  std::istringstream lines(out.str());
-  for (std::string line; std::getline(lines, line);) r.dumps.push_back(line);
-  // The choices are the process's; leave them as the next test expects.
-  tools::set_recording_music(tools::kDefaultRecordingMusic);
-  tools::set_prototype_frets(false);
-  return r;
-}
+using test::run_lajur;
+using test::RunResult;
 
 bool has(const std::string& dump, const std::string& part) { return dump.find(part) != std::string::npos; }
 
@@ -43,14 +27,14 @@ TEST(ToolsRunner, RecordEntersTheRoomWithStartValuesAndAScriptedTakeIsSaved) {
   const RunResult r = run_lajur({"--headless", "--record", "garuda_pancasila", "--frames", "62", "--dump", "0,2,60",
                            "--script", script, "--data-dir", dir.str()});
   ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.dumps.size(), 3u);
-  EXPECT_TRUE(has(r.dumps[0], "\"room\":\"room_rekam\",\"room_frame\":0")) << r.dumps[0];
-  EXPECT_TRUE(has(r.dumps[0], "\"global.lagupancasila\":1"));
-  EXPECT_TRUE(has(r.dumps[0], "\"global.bisapancasila\":1"));
-  EXPECT_TRUE(has(r.dumps[1], "{\"sound\":\"garuda_pancasila\",\"event\":\"play\""));
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_TRUE(has(r.lines[0], "\"room\":\"room_rekam\",\"room_frame\":0")) << r.lines[0];
+  EXPECT_TRUE(has(r.lines[0], "\"global.lagupancasila\":1"));
+  EXPECT_TRUE(has(r.lines[0], "\"global.bisapancasila\":1"));
+  EXPECT_TRUE(has(r.lines[1], "{\"sound\":\"garuda_pancasila\",\"event\":\"play\""));
   const std::string chart = "charts/" + std::string(core::slot(7).chart_file);
-  EXPECT_TRUE(has(r.dumps[2], "\"files\":[\"" + chart + "\"]")) << r.dumps[2];
-  EXPECT_TRUE(has(r.dumps[2], "\"text\":\"Tersimpan: " + chart + "\""));
+  EXPECT_TRUE(has(r.lines[2], "\"files\":[\"" + chart + "\"]")) << r.lines[2];
+  EXPECT_TRUE(has(r.lines[2], "\"text\":\"Tersimpan: " + chart + "\""));
   std::ifstream saved(dir.path() / chart);
   const std::string text{std::istreambuf_iterator<char>(saved), {}};
   EXPECT_TRUE(has(text, "name=obj_yellow")) << text;
@@ -61,12 +45,12 @@ TEST(ToolsRunner, RecordWithoutMusicRecordsBagimuNegeriAndPrototypesComeOnReques
   test::TempDir dir;
   const RunResult plain = run_lajur({"--headless", "--record", "--frames", "1", "--dump", "0", "--data-dir", dir.str()});
   ASSERT_EQ(plain.code, 0) << plain.err;
-  EXPECT_TRUE(has(plain.dumps[0], "\"global.bisabagimu\":1"));
-  EXPECT_FALSE(has(plain.dumps[0], "\"object\":\"tes_kuning\""));
+  EXPECT_TRUE(has(plain.lines[0], "\"global.bisabagimu\":1"));
+  EXPECT_FALSE(has(plain.lines[0], "\"object\":\"tes_kuning\""));
   const RunResult with = run_lajur(
       {"--headless", "--record", "--prototype-frets", "--frames", "1", "--dump", "0", "--data-dir", dir.str()});
   ASSERT_EQ(with.code, 0) << with.err;
-  EXPECT_TRUE(has(with.dumps[0], "\"object\":\"tes_kuning\""));
+  EXPECT_TRUE(has(with.lines[0], "\"object\":\"tes_kuning\""));
 }
 
 TEST(ToolsRunner, UnknownMusicOrARoomBesideRecordExitWithTwo) {
@@ -74,7 +58,7 @@ TEST(ToolsRunner, UnknownMusicOrARoomBesideRecordExitWithTwo) {
   const RunResult unknown = run_lajur({"--headless", "--record", "lagu_baru", "--frames", "1", "--data-dir", dir.str()});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_TRUE(has(unknown.err, "unknown music 'lagu_baru'")) << unknown.err;
-  EXPECT_TRUE(unknown.dumps.empty());
+  EXPECT_TRUE(unknown.lines.empty());
   const RunResult both = run_lajur({"--headless", "--record", "--room", "menu", "--frames", "1", "--data-dir", dir.str()});
   EXPECT_EQ(both.code, 2);
   EXPECT_TRUE(has(both.err, "--room")) << both.err;

@@ -16,12 +16,7 @@ HeadlessGame::HeadlessGame(const std::string& data_dir, const Registry& kinds, c
   store_.on_written = [this](const std::string& name) { files_written_.push_back(name); };
 }
 
-bool HeadlessGame::start(std::string_view room) {
-  if (room.empty()) return world_.start(core::kStartRoom);
-  if (!world_.rooms().find(room)) return false;
-  globals_.give_start_values();
-  return world_.start(room);
-}
+bool HeadlessGame::start(std::string_view room) { return core::start_game(world_, room); }
 
 void HeadlessGame::apply(const headless::ScriptAction& a) {
   using A = headless::ScriptAction;

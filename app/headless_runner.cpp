@@ -1,28 +1,14 @@
 #include "app/headless_runner.hpp"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/game.hpp"
 #include "app/headless_game.hpp"
+#include "platform/ini/ini.hpp"
 #include "song/song_room.hpp"
 #include "tools/recording.hpp"
 
 namespace lajur::app {
-
-namespace {
-
-bool read_file(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *out = ss.str();
-  return true;
-}
-
-}  // namespace
 
 int run_headless(const Options& o, std::ostream& out, std::ostream& err) {
   const GameData& data = game_data();
@@ -45,13 +31,13 @@ int run_headless(const Options& o, std::ostream& out, std::ostream& err) {
   }
   std::vector<headless::ScriptAction> script;
   if (!o.script.empty()) {
-    std::string text;
-    if (!read_file(o.script, &text)) {
+    const auto text = ini::read_whole_file(o.script);
+    if (!text) {
       err << "lajur: cannot read the script " << o.script << "\n";
       return 2;
     }
     std::optional<headless::ScriptError> error;
-    script = headless::parse_script(text, &error);
+    script = headless::parse_script(*text, &error);
     if (error) {
       err << o.script << ":" << error->line << ": " << error->message << "\n";
       return 2;

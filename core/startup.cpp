@@ -26,6 +26,13 @@ void register_startup(Registry& r) {
          .on_timer = {[](World& w, Instance&) { w.goto_room("menu"); }}});
 }
 
+bool start_game(World& w, std::string_view room) {
+  if (room.empty()) return w.start(kStartRoom);
+  if (!w.rooms().find(room)) return false;
+  globals(w).give_start_values();
+  return w.start(room);
+}
+
 namespace {
 
 LayoutExpander expander_for(int slot_index) {

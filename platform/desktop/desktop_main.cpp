@@ -82,12 +82,7 @@ struct Game {
 #endif
         store(data_dir), ini(store), world(data.kinds, data.rooms, Services{draw, sound, device, input, ini}, globals) {}
 
-  bool start(const std::string& room) {
-    if (room.empty()) return world.start(core::kStartRoom);
-    if (!world.rooms().find(room)) return false;
-    globals.give_start_values();
-    return world.start(room);
-  }
+  bool start(const std::string& room) { return core::start_game(world, room); }
 };
 
 // What the last logic frame drew, and how to show it.

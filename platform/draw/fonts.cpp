@@ -188,14 +188,12 @@ FontBook::FontBook() = default;
 FontBook::~FontBook() = default;
 
 bool FontBook::load(const std::string& fonts_ini_path, std::string* problems) {
-  std::ifstream in(fonts_ini_path, std::ios::binary);
-  if (!in) {
+  const auto text = ini::read_whole_file(fonts_ini_path);
+  if (!text) {
     if (problems) *problems += fonts_ini_path + ": cannot read the font table\n";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return load_text(ss.str(), problems);
+  return load_text(*text, problems);
 }
 
 bool FontBook::load_text(std::string_view text, std::string* problems) {

@@ -1,6 +1,5 @@
 #include "platform/gl/pictures.hpp"
 
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -26,14 +25,12 @@ std::vector<std::string> section_names(std::string_view text) {
 }  // namespace
 
 bool PictureBook::load(const std::string& path, std::string* problems) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto text = ini::read_whole_file(path);
+  if (!text) {
     if (problems) *problems += path + ": cannot read the picture manifest\n";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return load_text(ss.str(), problems);
+  return load_text(*text, problems);
 }
 
 bool PictureBook::load_text(std::string_view text, std::string* problems) {

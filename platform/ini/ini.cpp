@@ -115,9 +115,7 @@ fs::path DiskFileStore::resolve(const std::string& name) const {
   return path.is_absolute() ? path : root_ / path;
 }
 
-std::optional<std::string> DiskFileStore::read(const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  const fs::path path = resolve(name);
+std::optional<std::string> read_whole_file(const std::string& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
@@ -126,6 +124,11 @@ std::optional<std::string> DiskFileStore::read(const std::string& name) {
   contents << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return std::move(contents).str();
+}
+
+std::optional<std::string> DiskFileStore::read(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  return read_whole_file(resolve(name).string());
 }
 
 bool DiskFileStore::exists(const std::string& name) {

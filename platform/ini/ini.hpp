@@ -153,6 +153,8 @@ class Service {
 // The text that write_real stores, and the number read_real finds in a text
 // (nullopt when the trimmed text is not a number).
 std::string format_real(double value);
+// The whole file at `path` (a manifest, a script), or nullopt when it cannot be read.
+std::optional<std::string> read_whole_file(const std::string& path);
 std::optional<double> parse_real(std::string_view text);
 
 }  // namespace lajur::ini

@@ -29,12 +29,7 @@ Game::Game(const std::string& data_dir, const std::string& asset_dir, const app:
   store.on_written = [](const std::string& name) { lajur_storage_written(name.c_str()); };
 }
 
-bool Game::start(const std::string& room) {
-  if (room.empty()) return world.start(core::kStartRoom);
-  if (!world.rooms().find(room)) return false;
-  globals.give_start_values();
-  return world.start(room);
-}
+bool Game::start(const std::string& room) { return core::start_game(world, room); }
 
 WebLoop::WebLoop(const app::Options& options, Game& game, gl::Renderer& renderer, const char* canvas)
     : options_(options), game_(game), renderer_(renderer), canvas_(canvas), events_(game.input), clock_(now_seconds) {

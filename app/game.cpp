@@ -7,12 +7,12 @@
 #include "menus/main_menu.hpp"
 #include "menus/settings.hpp"
 #include "menus/song_list.hpp"
+#include "play/hits.hpp"
+#include "play/rig.hpp"
 #include "song/chart_loader.hpp"
 #include "song/pause.hpp"
 #include "song/results.hpp"
 #include "song/song_room.hpp"
-#include "play/hits.hpp"
-#include "play/rig.hpp"
 #include "tools/recording.hpp"
 
 namespace lajur::app {

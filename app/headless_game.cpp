@@ -10,9 +10,7 @@ HeadlessGame::HeadlessGame(const std::string& data_dir, const GameData* data)
     : HeadlessGame(data_dir, (data ? *data : game_data()).kinds, (data ? *data : game_data()).rooms) {}
 
 HeadlessGame::HeadlessGame(const std::string& data_dir, const Registry& kinds, const RoomSet& rooms)
-    : store_(data_dir),
-      ini_(store_),
-      world_(kinds, rooms, Services{draw_, sound_, device_, input_, ini_}, globals_) {
+    : store_(data_dir), ini_(store_), world_(kinds, rooms, Services{draw_, sound_, device_, input_, ini_}, globals_) {
   store_.on_written = [this](const std::string& name) { files_written_.push_back(name); };
 }
 

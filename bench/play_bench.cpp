@@ -99,7 +99,9 @@ void bench_chart() {
   spec.chord_share = 0;
   auto chart = test::make_chart(spec);
   chart.erase(std::remove_if(chart.begin(), chart.end(),
-                             [](const test::ChartNote& n) { return n.ahead + n.trail * play::kTrailSpacing > kFrames * 2.0 - 200; }),
+                             [](const test::ChartNote& n) {
+                               return n.ahead + n.trail * play::kTrailSpacing > kFrames * 2.0 - 200;
+                             }),
               chart.end());
   int trails = 0;
   for (const auto& n : chart) trails += n.trail;

@@ -114,8 +114,8 @@ int run(const char* screenshot) {
   for (int f = 0; f < kFrames; ++f) reference_us.push_back(timed_frame(screen, reference, screen_view, false));
 
   const double ratio = median(scene_us) / median(reference_us);
-  std::printf("render_bench: busiest play scene %.0f us a frame (median of %d), reference %.0f us\n",
-              median(scene_us), kFrames, median(reference_us));
+  std::printf("render_bench: busiest play scene %.0f us a frame (median of %d), reference %.0f us\n", median(scene_us),
+              kFrames, median(reference_us));
   std::printf("render_bench: ratio %.2f (must stay under %.0f)\n", ratio, kMaxRatio);
   std::printf("render_bench: %.1f GL draw calls a frame (at most %ld)\n", static_cast<double>(calls) / kFrames,
               most_calls);

@@ -20,8 +20,8 @@ void Globals::give_start_values() {
 namespace {
 
 constexpr std::array<std::string_view, kTouchKeyHandles> kTouchKeyNames = {
-    "global.hijau", "global.merahhh", "global.kuning", "global.biru", "global.oranye",
-    "global.fb", "global.tw", "global.rumah", "global.ulang", "global.mulailagi",
+    "global.hijau", "global.merahhh", "global.kuning", "global.biru",  "global.oranye",
+    "global.fb",    "global.tw",      "global.rumah",  "global.ulang", "global.mulailagi",
 };
 
 struct Named {
@@ -32,11 +32,10 @@ struct Named {
 // Every numeric global with a start value, in a fixed order.
 std::vector<Named> numeric_globals(Globals& g) {
   std::vector<Named> v = {
-      {"global.suara", &g.suara}, {"global.getar", &g.getar},
-      {"global.ccm1", &g.ccm[0]}, {"global.ccm2", &g.ccm[1]}, {"global.ccm3", &g.ccm[2]},
-      {"global.ccm4", &g.ccm[3]}, {"global.ccm5", &g.ccm[4]},
-      {"global.jalan", &g.jalan}, {"global.combo", &g.combo}, {"global.combo_ke20", &g.combo_ke20},
-      {"global.dapat", &g.dapat}, {"global.tinggal", &g.tinggal},
+      {"global.suara", &g.suara},           {"global.getar", &g.getar}, {"global.ccm1", &g.ccm[0]},
+      {"global.ccm2", &g.ccm[1]},           {"global.ccm3", &g.ccm[2]}, {"global.ccm4", &g.ccm[3]},
+      {"global.ccm5", &g.ccm[4]},           {"global.jalan", &g.jalan}, {"global.combo", &g.combo},
+      {"global.combo_ke20", &g.combo_ke20}, {"global.dapat", &g.dapat}, {"global.tinggal", &g.tinggal},
   };
   for (int i = 0; i < kSlotCount; ++i) {
     const SongSlot& s = slot(i);

@@ -15,7 +15,19 @@
 
 namespace lajur::core {
 
-enum TouchKeyHandle : int { kHijau, kMerahhh, kKuning, kBiru, kOranye, kFb, kTw, kRumah, kUlang, kMulailagi, kTouchKeyHandles };
+enum TouchKeyHandle : int {
+  kHijau,
+  kMerahhh,
+  kKuning,
+  kBiru,
+  kOranye,
+  kFb,
+  kTw,
+  kRumah,
+  kUlang,
+  kMulailagi,
+  kTouchKeyHandles
+};
 
 struct Globals final : WorldState {
   // Settings.

@@ -11,7 +11,8 @@ namespace lajur::core {
 
 namespace {
 
-constexpr std::string_view kDistanceKeys[5] = {"global.ccm1", "global.ccm2", "global.ccm3", "global.ccm4", "global.ccm5"};
+constexpr std::string_view kDistanceKeys[5] = {"global.ccm1", "global.ccm2", "global.ccm3", "global.ccm4",
+                                               "global.ccm5"};
 
 void write_one(World& w, const char* file, std::string_view key, bool on) {
   ini::Service& ini = w.ini();

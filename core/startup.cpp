@@ -41,9 +41,8 @@ LayoutExpander expander_for(int slot_index) {
     if (slot_index < 0) return std::nullopt;
     const SongSlot& s = slot(slot_index);
     const std::pair<std::string_view, std::string_view> fields[] = {
-        {"song_room", s.song_room},         {"result_room", s.result_room},
-        {"intro", s.intro},                 {"score_readout", s.score_readout},
-        {"result_builder", s.result_builder}, {"result_title", s.result_title},
+        {"song_room", s.song_room},         {"result_room", s.result_room},       {"intro", s.intro},
+        {"score_readout", s.score_readout}, {"result_builder", s.result_builder}, {"result_title", s.result_title},
     };
     for (const auto& [name, value] : fields)
       if (name == field) return std::string(value);

@@ -72,16 +72,23 @@ void draw_flame(World& w, Instance& self) {
 void register_lane_effects(Registry& r) {
   for (int lane = 0; lane < play::kLaneCount; ++lane) {
     const auto& l = play::kLanes[lane];
-    g_flash[lane] = r.add({.name = std::string(l.colour_flash), .depth = core::kDepthHitEffect, .param = lane,
+    g_flash[lane] = r.add({.name = std::string(l.colour_flash),
+                           .depth = core::kDepthHitEffect,
+                           .param = lane,
                            .on_create = [](World& w, Instance& self) { w.set_timer(self, 0, kFlashLife); },
-                           .on_draw = draw_colour_flash, .on_timer = {destroy_self}});
-    g_sparks[lane] = r.add({.name = std::string(l.sparks), .depth = core::kDepthHitEffect, .param = lane,
-                            .on_create = [](World& w, Instance& self) {
-                              self.maju = kSparkStartY;
-                              w.set_timer(self, 0, kSparkLife);
-                            },
+                           .on_draw = draw_colour_flash,
+                           .on_timer = {destroy_self}});
+    g_sparks[lane] = r.add({.name = std::string(l.sparks),
+                            .depth = core::kDepthHitEffect,
+                            .param = lane,
+                            .on_create =
+                                [](World& w, Instance& self) {
+                                  self.maju = kSparkStartY;
+                                  w.set_timer(self, 0, kSparkLife);
+                                },
                             .on_step = [](World&, Instance& self) { self.maju += kSparkStep; },
-                            .on_draw = draw_sparks, .on_timer = {destroy_self}});
+                            .on_draw = draw_sparks,
+                            .on_timer = {destroy_self}});
   }
 }
 
@@ -89,26 +96,34 @@ void register_lane_effects(Registry& r) {
 
 void register_hit_effects(Registry& r) {
   register_lane_effects(r);
-  g_flame = r.add({.name = "obj_fire2", .depth = core::kDepthFlame,
-                   .on_create = [](World& w, Instance& self) {
-                     self.z1 = 0;
-                     w.set_timer(self, 0, kFlameLife);
-                   },
-                   .on_step = [](World&, Instance& self) {
-                     self.speed = play::kRigSpeed;
-                     self.z1 = kFlameHeight;
-                   },
-                   .on_draw = draw_flame, .on_timer = {destroy_self}});
-  r.add({.name = "obj_fire", .depth = core::kDepthFlame,
-         .on_create = [](World& w, Instance& self) {
-           self.z1 = 0;
-           w.set_timer(self, 0, kPrototypeFlameLife);
-         },
-         .on_step = [](World&, Instance& self) {
-           self.speed = play::kRigSpeed;
-           self.z1 += kPrototypeFlameGrowth;
-         },
-         .on_draw = draw_flame, .on_timer = {destroy_self}});
+  g_flame = r.add({.name = "obj_fire2",
+                   .depth = core::kDepthFlame,
+                   .on_create =
+                       [](World& w, Instance& self) {
+                         self.z1 = 0;
+                         w.set_timer(self, 0, kFlameLife);
+                       },
+                   .on_step =
+                       [](World&, Instance& self) {
+                         self.speed = play::kRigSpeed;
+                         self.z1 = kFlameHeight;
+                       },
+                   .on_draw = draw_flame,
+                   .on_timer = {destroy_self}});
+  r.add({.name = "obj_fire",
+         .depth = core::kDepthFlame,
+         .on_create =
+             [](World& w, Instance& self) {
+               self.z1 = 0;
+               w.set_timer(self, 0, kPrototypeFlameLife);
+             },
+         .on_step =
+             [](World&, Instance& self) {
+               self.speed = play::kRigSpeed;
+               self.z1 += kPrototypeFlameGrowth;
+             },
+         .on_draw = draw_flame,
+         .on_timer = {destroy_self}});
   r.add({.name = "object167", .depth = core::kDepthOverlayBack, .on_draw = [](World& w, Instance&) {
            Draw& d = w.draw();
            begin_overlay(d);
@@ -116,19 +131,22 @@ void register_hit_effects(Registry& r) {
            d.sprite("sprite26", 0, 0, 0);
            end_overlay(d);
          }});
-  r.add({.name = "effec_room", .depth = core::kDepthOverlayBack,
+  r.add({.name = "effec_room",
+         .depth = core::kDepthOverlayBack,
          .on_create = [](World&, Instance& self) { self.alpha = 1; },
-         .on_step = [](World& w, Instance& self) {
-           // Sums of hundredths drift; what is left after the hundredth step counts as 0.
-           if (self.alpha > 1e-9) self.alpha -= 0.01;
-           else w.goto_room("room_ini_cinta");
-         },
-         .on_draw = [](World& w, Instance& self) {
-           Draw& d = w.draw();
-           d.alpha(self.alpha);
-           d.rect(0, 0, w.room().width, w.room().height);
-           d.alpha(1);
-         }});
+         .on_step =
+             [](World& w, Instance& self) {
+               // Sums of hundredths drift; what is left after the hundredth step counts as 0.
+               if (self.alpha > 1e-9) self.alpha -= 0.01;
+               else w.goto_room("room_ini_cinta");
+             },
+         .on_draw =
+             [](World& w, Instance& self) {
+               Draw& d = w.draw();
+               d.alpha(self.alpha);
+               d.rect(0, 0, w.room().width, w.room().height);
+               d.alpha(1);
+             }});
 }
 
 void show_tap_hit(World& w, int lane, const Instance& fret) {

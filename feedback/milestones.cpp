@@ -60,11 +60,15 @@ void register_milestones(Registry& r) {
   r.add({.name = "buat_combo20", .visible = false, .on_step = controller_step});
   for (int k = 1; k <= kMilestoneCount; ++k) {
     const std::string n = std::to_string(count_of(k));
-    g_banner[k] = r.add({.name = "draw_combo" + n, .depth = core::kDepthMilestone, .param = k,
+    g_banner[k] = r.add({.name = "draw_combo" + n,
+                         .depth = core::kDepthMilestone,
+                         .param = k,
                          .on_create = live_for_milestone(),
                          .on_draw = [k](World& w, Instance&) { draw_banner(w, k); },
                          .on_timer = {[](World& w, Instance& self) { w.destroy(self); }}});
-    g_popup[k] = r.add({.name = "score_tambah" + n, .depth = core::kDepthMilestone, .param = k,
+    g_popup[k] = r.add({.name = "score_tambah" + n,
+                        .depth = core::kDepthMilestone,
+                        .param = k,
                         .on_create = live_for_milestone(),
                         .on_draw = [k](World& w, Instance&) { draw_popup(w, k); },
                         .on_timer = {[](World& w, Instance& self) { w.destroy(self); }}});

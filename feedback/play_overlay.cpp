@@ -59,25 +59,39 @@ void draw_frame_rate(World& w, Instance&) {
 }  // namespace
 
 void register_play_overlay(Registry& r) {
-  r.add({.name = "obj_hud", .depth = core::kDepthOverlayBack,
-         .on_draw = [](World& w, Instance&) { draw_picture(w, "tesyu", 0, 0); }});
+  r.add({.name = "obj_hud", .depth = core::kDepthOverlayBack, .on_draw = [](World& w, Instance&) {
+           draw_picture(w, "tesyu", 0, 0);
+         }});
   for (int lane = 0; lane < play::kLaneCount; ++lane) {
     const play::LaneNames& l = play::kLanes[lane];
-    g_score_panel[lane] = r.add({.name = std::string(l.score_panel), .depth = core::kDepthPanel, .param = lane,
-                                 .on_draw = [pic = l.score_panel_picture](World& w, Instance&) { draw_picture(w, pic, 0, 60); }});
-    g_combo_panel[lane] = r.add({.name = std::string(l.combo_panel), .depth = core::kDepthPanel, .param = lane,
-                                 .on_draw = [pic = l.combo_panel_picture](World& w, Instance&) { draw_picture(w, pic, 443, 60); }});
+    g_score_panel[lane] =
+        r.add({.name = std::string(l.score_panel),
+               .depth = core::kDepthPanel,
+               .param = lane,
+               .on_draw = [pic = l.score_panel_picture](World& w, Instance&) { draw_picture(w, pic, 0, 60); }});
+    g_combo_panel[lane] =
+        r.add({.name = std::string(l.combo_panel),
+               .depth = core::kDepthPanel,
+               .param = lane,
+               .on_draw = [pic = l.combo_panel_picture](World& w, Instance&) { draw_picture(w, pic, 443, 60); }});
   }
   for (int s = 0; s < core::kSlotCount; ++s)
-    r.add({.name = std::string(core::slot(s).score_readout), .depth = core::kDepthReadout, .param = s,
+    r.add({.name = std::string(core::slot(s).score_readout),
+           .depth = core::kDepthReadout,
+           .param = s,
            .on_draw = [s](World& w, Instance&) { draw_readout(w, kScoreReadout, core::globals(w).score[s]); }});
-  r.add({.name = "draw_combo", .depth = core::kDepthReadout,
-         .on_draw = [](World& w, Instance&) { draw_readout(w, kComboReadout, core::globals(w).combo); }});
-  r.add({.name = "draw_tinggal", .depth = core::kDepthReadout,
-         .on_draw = [](World& w, Instance&) { draw_readout(w, kMissesReadout, core::globals(w).tinggal); }});
-  r.add({.name = "draw_dapat", .depth = core::kDepthReadout,
-         .on_draw = [](World& w, Instance&) { draw_readout(w, kHitsReadout, core::globals(w).dapat); }});
-  r.add({.name = "check_fps", .depth = core::kDepthDebug, .on_draw = draw_frame_rate,
+  r.add({.name = "draw_combo", .depth = core::kDepthReadout, .on_draw = [](World& w, Instance&) {
+           draw_readout(w, kComboReadout, core::globals(w).combo);
+         }});
+  r.add({.name = "draw_tinggal", .depth = core::kDepthReadout, .on_draw = [](World& w, Instance&) {
+           draw_readout(w, kMissesReadout, core::globals(w).tinggal);
+         }});
+  r.add({.name = "draw_dapat", .depth = core::kDepthReadout, .on_draw = [](World& w, Instance&) {
+           draw_readout(w, kHitsReadout, core::globals(w).dapat);
+         }});
+  r.add({.name = "check_fps",
+         .depth = core::kDepthDebug,
+         .on_draw = draw_frame_rate,
          .on_key_pressed = {{Key::Ctrl, [](World& w, Instance&) { w.goto_room("berakhir_bagimu_negri"); }}}});
 
   std::vector<std::string_view> score_names, combo_names;

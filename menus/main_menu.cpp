@@ -121,7 +121,9 @@ void start_banner(World& w, Instance&) {
 void register_main_menu(Registry& r) {
   add_buttons(r);
   r.add(view_backdrop("object267", "board"));
-  r.add({.name = "draw_score", .depth = core::kDepthRoomText, .on_draw = draw_high_scores,
+  r.add({.name = "draw_score",
+         .depth = core::kDepthRoomText,
+         .on_draw = draw_high_scores,
          .on_key_pressed = {{Key::Back, go_to("menu")}}});
   r.add({.name = "ads_aktif", .visible = false, .on_create = start_banner});
 }

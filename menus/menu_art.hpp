@@ -36,13 +36,18 @@ inline Handler draw_picture(std::string picture) {
 
 // A button of `w` x `h` units whose picture (origin at its top-left) is its touch box.
 inline KindDesc picture_button(std::string name, std::string picture, double w, double h, int frames = 1) {
-  return {.name = std::move(name), .box = Box{0, 0, w, h}, .depth = core::kDepthRoomItem, .frames = frames,
-          .sprite = picture, .on_draw = draw_picture(picture)};
+  return {.name = std::move(name),
+          .box = Box{0, 0, w, h},
+          .depth = core::kDepthRoomItem,
+          .frames = frames,
+          .sprite = picture,
+          .on_draw = draw_picture(picture)};
 }
 
 // A backdrop drawn where the view is, so the content scrolls over a still picture.
 inline KindDesc view_backdrop(std::string name, std::string picture) {
-  return {.name = std::move(name), .depth = core::kDepthRoomBack,
+  return {.name = std::move(name),
+          .depth = core::kDepthRoomBack,
           .on_draw = [picture = std::move(picture)](World& w, Instance& self) {
             self.x = w.view().x;
             self.y = w.view().y;

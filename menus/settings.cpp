@@ -121,7 +121,11 @@ struct PlacedText {
   double x, y;
 };
 constexpr std::array<PlacedText, 5> kStepLabels = {{
-    {"1 CM", 66, 512}, {"2 CM", 200, 512}, {"3 CM", 328, 512}, {"4 CM", 456, 512}, {"5 CM", 576, 512},
+    {"1 CM", 66, 512},
+    {"2 CM", 200, 512},
+    {"3 CM", 328, 512},
+    {"4 CM", 456, 512},
+    {"5 CM", 576, 512},
 }};
 
 void draw_setting_texts(World& w, Instance&) {

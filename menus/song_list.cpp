@@ -43,13 +43,17 @@ void enter_song_list(World& w) {
 void add_readers(Registry& r) {
   for (int s = 0; s < core::kPlayableCount; ++s) {
     const core::SongSlot& slot = core::slot(s);
-    KindDesc reader{.name = std::string(slot.high_score_reader), .visible = false, .param = s,
+    KindDesc reader{.name = std::string(slot.high_score_reader),
+                    .visible = false,
+                    .param = s,
                     .on_create = [s](World& w, Instance&) { core::read_high_score(w, s); }};
     if (slot.high_score_reader == "read_buka_dikit")
       reader.on_key_pressed.push_back({Key::Back, [](World& w, Instance&) { w.goto_room("menu"); }});
     r.add(std::move(reader));
     if (slot.lockable())
-      r.add({.name = std::string(slot.unlock_reader), .visible = false, .param = s,
+      r.add({.name = std::string(slot.unlock_reader),
+             .visible = false,
+             .param = s,
              .on_create = [s](World& w, Instance&) { core::read_unlock(w, s); }});
   }
 }
@@ -98,9 +102,12 @@ Handler draw_star(const char* picture) {
 }
 
 void add_stars(Registry& r) {
-  r.add({.name = "object272", .depth = core::kDepthRoomItem, .sprite = "star_empty", .on_draw = draw_star("star_empty")});
+  r.add(
+      {.name = "object272", .depth = core::kDepthRoomItem, .sprite = "star_empty", .on_draw = draw_star("star_empty")});
   // Filled stars draw above the empty slots under them.
-  r.add({.name = "object270", .depth = core::kDepthRoomItem - 1, .sprite = "star_full",
+  r.add({.name = "object270",
+         .depth = core::kDepthRoomItem - 1,
+         .sprite = "star_full",
          .on_draw = draw_star("star_full")});
   r.add({.name = "object271", .visible = false, .on_create = [](World& w, Instance&) {
            for (int s = 0; s < core::kPlayableCount; ++s)

@@ -28,7 +28,9 @@ std::array<LaneView, kLaneCount> look(World& w) {
   w.each_in(k.frets, [&](Instance& fret) {
     const int lane = w.kind_of(fret).desc.param;
     LaneView& v = lanes[lane];
-    v.state = fret.kind == k.idle[lane] ? FretState::Idle : fret.kind == k.held[lane] ? FretState::Held : FretState::Flash;
+    v.state = fret.kind == k.idle[lane]   ? FretState::Idle
+              : fret.kind == k.held[lane] ? FretState::Held
+                                          : FretState::Flash;
     // The mover keeps a running fret at the rig's speed; a standing one stays.
     v.fret_next_x = fret.x + fret.speed;
   });
@@ -39,7 +41,8 @@ std::array<LaneView, kLaneCount> look(World& w) {
     const bool trail = obj.kind == k.trail[lane];
     // Trail segments still to be scored while the fret stays down.
     if (trail) {
-      if (obj.x >= v.fret_next_x - kFretBox.x2 && obj.x <= v.fret_next_x + kTrailSpacing + kFretBox.x2) v.trail_ahead = true;
+      if (obj.x >= v.fret_next_x - kFretBox.x2 && obj.x <= v.fret_next_x + kTrailSpacing + kFretBox.x2)
+        v.trail_ahead = true;
       return;
     }
     if (obj.x >= v.fret_next_x - 1 && obj.x < v.nearest_note) v.nearest_note = obj.x;

@@ -65,8 +65,8 @@ void press_lane(World& w, int lane) {
 
 void release_lane(World& w, int lane) {
   w.each(k().held[lane], [&](Instance& fret) {
-    const bool note_under = w.meeting(fret, fret.x, fret.y, k().tap[lane]) ||
-                            w.meeting(fret, fret.x, fret.y, k().long_note[lane]);
+    const bool note_under =
+        w.meeting(fret, fret.x, fret.y, k().tap[lane]) || w.meeting(fret, fret.x, fret.y, k().long_note[lane]);
     if (!note_under && core::globals(w).getar == 1) w.device().haptic(kMissedPressHaptic);
     w.change_kind(fret, k().idle[lane]);
   });

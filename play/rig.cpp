@@ -36,9 +36,7 @@ void camera_create(World& w, Instance& self) {
   self.zdirection = -0.2;
 }
 
-void window_step(World& w, Instance& self) {
-  w.wake_region(self.x - 500, self.y - 1000, self.x + 80, self.y + 1000);
-}
+void window_step(World& w, Instance& self) { w.wake_region(self.x - 500, self.y - 1000, self.x + 80, self.y + 1000); }
 
 // Every active chart object, every frame: the visibility rule, then it stands.
 void chart_object_step(World& w, Instance& self, bool near_start_shows) {
@@ -57,15 +55,28 @@ void add_chart_kinds(Registry& r) {
   for (int lane = 0; lane < kLaneCount; ++lane) {
     const LaneNames& l = kLanes[lane];
     const bool green = lane == kGreen;
-    r.add({.name = std::string(l.tap_note), .parent = std::string(kTapFamily), .box = box_of(kNoteBox),
-           .depth = kTrackDepth, .visible = false, .param = lane,
+    r.add({.name = std::string(l.tap_note),
+           .parent = std::string(kTapFamily),
+           .box = box_of(kNoteBox),
+           .depth = kTrackDepth,
+           .visible = false,
+           .param = lane,
            .on_step = [green](World& w, Instance& i) { chart_object_step(w, i, !green); },
            .on_draw = draw_note});
-    r.add({.name = std::string(l.long_note), .parent = std::string(kLongFamily), .box = box_of(kNoteBox),
-           .depth = kTrackDepth, .visible = false, .param = lane,
-           .on_step = [](World& w, Instance& i) { chart_object_step(w, i, true); }, .on_draw = draw_note});
-    r.add({.name = std::string(l.trail), .box = box_of(kTrailBox), .depth = kTrackDepth, .visible = false,
-           .param = lane, .on_step = [](World& w, Instance& i) { chart_object_step(w, i, true); },
+    r.add({.name = std::string(l.long_note),
+           .parent = std::string(kLongFamily),
+           .box = box_of(kNoteBox),
+           .depth = kTrackDepth,
+           .visible = false,
+           .param = lane,
+           .on_step = [](World& w, Instance& i) { chart_object_step(w, i, true); },
+           .on_draw = draw_note});
+    r.add({.name = std::string(l.trail),
+           .box = box_of(kTrailBox),
+           .depth = kTrackDepth,
+           .visible = false,
+           .param = lane,
+           .on_step = [](World& w, Instance& i) { chart_object_step(w, i, true); },
            .on_draw = draw_trail});
   }
 }
@@ -93,13 +104,21 @@ void add_fret_kinds(Registry& r) {
 void register_rig(Registry& r) {
   add_chart_kinds(r);
   add_fret_kinds(r);
-  r.add({.name = "obj_player", .depth = kCameraDepth, .camera = true, .on_create = camera_create,
+  r.add({.name = "obj_player",
+         .depth = kCameraDepth,
+         .camera = true,
+         .on_create = camera_create,
          .on_draw = draw_camera});
-  r.add({.name = "object46", .box = box_of(kWindowBox), .visible = false,
-         .on_create = [](World& w, Instance&) { w.sleep_all(g_rig.chart); }, .on_step = window_step});
+  r.add({.name = "object46",
+         .box = box_of(kWindowBox),
+         .visible = false,
+         .on_create = [](World& w, Instance&) { w.sleep_all(g_rig.chart); },
+         .on_step = window_step});
   r.add({.name = "batas_akhir", .box = box_of(kMissLineBox), .visible = false});
-  r.add({.name = "obj_lantai", .depth = kTrackDepth + 10,
-         .on_step = [](World&, Instance& i) { i.speed = 0; }, .on_draw = draw_floor});
+  r.add({.name = "obj_lantai",
+         .depth = kTrackDepth + 10,
+         .on_step = [](World&, Instance& i) { i.speed = 0; },
+         .on_draw = draw_floor});
   r.add({.name = "diujung_jalan2", .on_step = mover_step});
   r.add({.name = "obj_pindah_room", .box = box_of(kEndMarkerBox), .visible = false});
 
@@ -142,7 +161,8 @@ std::vector<PlacedInstance> rig_layout() {
   std::vector<PlacedInstance> v;
   v.push_back({"obj_player", kCameraX, kTrackCentreY});
   v.push_back({"obj_lantai", kFloorX, kFloorY});
-  for (int lane = 0; lane < kLaneCount; ++lane) v.push_back({std::string(kLanes[lane].idle_fret), kFretX, kLaneY[lane]});
+  for (int lane = 0; lane < kLaneCount; ++lane)
+    v.push_back({std::string(kLanes[lane].idle_fret), kFretX, kLaneY[lane]});
   v.push_back({"object46", kWindowX, kTrackCentreY});
   v.push_back({"batas_akhir", kMissLineX, kTrackCentreY});
   return v;

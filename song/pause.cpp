@@ -76,9 +76,10 @@ Handler share(std::string (*link)()) {
 void register_pause(Registry& r) {
   r.add({.name = "tombol_back",
          .visible = false,
-         .on_step = [](World& w, Instance& self) {
-           if (w.input().suspended()) pause(w, self);
-         },
+         .on_step =
+             [](World& w, Instance& self) {
+               if (w.input().suspended()) pause(w, self);
+             },
          .on_key_pressed = {{Key::Back, pause}}});
   r.add({.name = "tombol_pause",
          .visible = false,
@@ -95,7 +96,9 @@ void register_pause(Registry& r) {
            feedback::end_overlay(d);
          }});
   r.add({.name = "obj_pause", .depth = core::kDepthPauseButtons, .on_draw = draw_pause_buttons});
-  r.add({.name = "tombol_menu", .visible = false, .on_key_pressed = {{Key::Back, [](World& w, Instance&) { w.goto_room("menu"); }}}});
+  r.add({.name = "tombol_menu", .visible = false, .on_key_pressed = {{Key::Back, [](World& w, Instance&) {
+                                                                        w.goto_room("menu");
+                                                                      }}}});
 }
 
 }  // namespace lajur::song

@@ -36,7 +36,8 @@ KindDesc builder(const core::SongSlot& s) {
   };
   const std::string lines[3] = {std::string(s.score_line), std::string(s.second_line), std::string(s.third_line)};
   for (int t = 0; t < 3; ++t)
-    d.on_timer[static_cast<size_t>(t)] = [line = lines[t], sound = "start" + std::to_string(t + 1)](World& w, Instance&) {
+    d.on_timer[static_cast<size_t>(t)] = [line = lines[t], sound = "start" + std::to_string(t + 1)](World& w,
+                                                                                                    Instance&) {
       w.create(line, 0, 0);
       w.sound().play(sound, false, 0);
     };
@@ -47,18 +48,21 @@ KindDesc builder(const core::SongSlot& s) {
 void register_slot(Registry& r, int slot) {
   const core::SongSlot& s = core::slot(slot);
   r.add(builder(s));
-  r.add({.name = std::string(s.result_title), .depth = core::kDepthRoomText,
+  r.add({.name = std::string(s.result_title),
+         .depth = core::kDepthRoomText,
          .on_draw = [title = s.title_text, x = s.title_x](World& w, Instance&) {
            Draw& d = w.draw();
            d.colour(kTitleColour);
            d.text(title, x, 50, "font7");
          }});
-  r.add({.name = std::string(s.score_line), .depth = core::kDepthRoomText,
+  r.add({.name = std::string(s.score_line),
+         .depth = core::kDepthRoomText,
          .on_draw = [slot](World& w, Instance&) { draw_number(w, core::globals(w).score[slot], 277, 253); },
-         .on_room_end = [slot](World& w, Instance&) {
-           core::store_high_score(w, slot);
-           w.goto_room("list_lagu");
-         }});
+         .on_room_end =
+             [slot](World& w, Instance&) {
+               core::store_high_score(w, slot);
+               w.goto_room("list_lagu");
+             }});
   // Only Buka Dikit Joss shows the hits and the misses; the others' lines are silent.
   const bool shows_counts = s.result_room == "berakhir_buka_dikit";
   KindDesc hits{.name = std::string(s.second_line), .depth = core::kDepthRoomText};
@@ -87,10 +91,11 @@ void register_results(Registry& r) {
          .box = Box{220, 380, 420, 440},
          .depth = core::kDepthRoomItem,
          .sprite = "back_berakhir",
-         .on_draw = [](World& w, Instance& self) {
-           w.draw().colour(Colour{});
-           w.draw().sprite("back_berakhir", 0, self.x, self.y);
-         },
+         .on_draw =
+             [](World& w, Instance& self) {
+               w.draw().colour(Colour{});
+               w.draw().sprite("back_berakhir", 0, self.x, self.y);
+             },
          .on_touch_held = leave_for_song_list,
          .on_key_released = {{Key::Back, leave_for_song_list}}});
 }

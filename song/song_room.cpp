@@ -23,11 +23,16 @@ struct TouchKeyPlace {
 };
 // In the order they are added: the lane keys (red first), Y and T, then Z X C.
 constexpr std::array<TouchKeyPlace, 10> kTouchKeys = {{
-    {core::kMerahhh, 173, 540, 70, 500, 'S'}, {core::kHijau, 30, 540, 120, 500, 'A'},
-    {core::kKuning, 270, 540, 72, 500, 'D'},  {core::kBiru, 370, 540, 72, 500, 'F'},
-    {core::kOranye, 465, 540, 72, 500, 'G'},  {core::kFb, 100, 640, 110, 200, 'Y'},
-    {core::kTw, 440, 640, 110, 200, 'T'},     {core::kRumah, 110, 360, 90, 200, 'Z'},
-    {core::kUlang, 280, 360, 90, 200, 'X'},   {core::kMulailagi, 450, 360, 90, 200, 'C'},
+    {core::kMerahhh, 173, 540, 70, 500, 'S'},
+    {core::kHijau, 30, 540, 120, 500, 'A'},
+    {core::kKuning, 270, 540, 72, 500, 'D'},
+    {core::kBiru, 370, 540, 72, 500, 'F'},
+    {core::kOranye, 465, 540, 72, 500, 'G'},
+    {core::kFb, 100, 640, 110, 200, 'Y'},
+    {core::kTw, 440, 640, 110, 200, 'T'},
+    {core::kRumah, 110, 360, 90, 200, 'Z'},
+    {core::kUlang, 280, 360, 90, 200, 'X'},
+    {core::kMulailagi, 450, 360, 90, 200, 'C'},
 }};
 
 bool g_frame_rate_readout = false;
@@ -77,7 +82,8 @@ void register_loading_screen(Registry& r) {
          }});
   constexpr double kIconX[] = {420, 490, 560};
   for (int i = 0; i < 3; ++i)
-    r.add({.name = "gitar" + std::to_string(i + 1), .depth = core::kDepthLoadingText,
+    r.add({.name = "gitar" + std::to_string(i + 1),
+           .depth = core::kDepthLoadingText,
            .on_draw = [x = kIconX[i]](World& w, Instance&) {
              draw_in_overlay(w, [x](Draw& d) { d.sprite("sprite5", 0, x, 385); });
            }});

@@ -17,8 +17,8 @@ namespace lajur::test {
 
 struct ChartNote {
   int lane;
-  double ahead;     // distance in front of the lane's fret when placed
-  int trail = 0;    // segments of a long note; 0 for a tap note
+  double ahead;   // distance in front of the lane's fret when placed
+  int trail = 0;  // segments of a long note; 0 for a tap note
   bool is_long = false;
 };
 
@@ -76,7 +76,8 @@ inline std::vector<ChartNote> make_chart(const ChartSpec& spec) {
 // lands on: notes at one place are hit in one frame, and a milestone is paid
 // only when the combo stands exactly on its count with the ones before paid.
 inline double perfect_score(std::vector<ChartNote> notes) {
-  std::stable_sort(notes.begin(), notes.end(), [](const ChartNote& a, const ChartNote& b) { return a.ahead < b.ahead; });
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const ChartNote& a, const ChartNote& b) { return a.ahead < b.ahead; });
   double score = 0;
   int combo = 0, paid = 0;
   for (size_t i = 0; i < notes.size(); ++i) {

@@ -41,11 +41,11 @@ struct ChartFile {
 
 const std::map<std::string, std::pair<Kind, int>>& knownNames() {
   static const std::map<std::string, std::pair<Kind, int>> names = {
-      {"obj_green", {Kind::kTap, 0}},      {"obj_red", {Kind::kTap, 1}},       {"obj_yellow", {Kind::kTap, 2}},
-      {"obj_blue", {Kind::kTap, 3}},       {"obj_orange", {Kind::kTap, 4}},    {"hijau_panjang", {Kind::kLong, 0}},
-      {"merah_panjang", {Kind::kLong, 1}}, {"kuning_panjang", {Kind::kLong, 2}}, {"biru_panjang", {Kind::kLong, 3}},
-      {"orange_panjang", {Kind::kLong, 4}}, {"garis_hijau", {Kind::kTrail, 0}}, {"garis_merah", {Kind::kTrail, 1}},
-      {"garis_kuning", {Kind::kTrail, 2}}, {"garis_biru", {Kind::kTrail, 3}}, {"garis_orange", {Kind::kTrail, 4}},
+      {"obj_green", {Kind::kTap, 0}},        {"obj_red", {Kind::kTap, 1}},         {"obj_yellow", {Kind::kTap, 2}},
+      {"obj_blue", {Kind::kTap, 3}},         {"obj_orange", {Kind::kTap, 4}},      {"hijau_panjang", {Kind::kLong, 0}},
+      {"merah_panjang", {Kind::kLong, 1}},   {"kuning_panjang", {Kind::kLong, 2}}, {"biru_panjang", {Kind::kLong, 3}},
+      {"orange_panjang", {Kind::kLong, 4}},  {"garis_hijau", {Kind::kTrail, 0}},   {"garis_merah", {Kind::kTrail, 1}},
+      {"garis_kuning", {Kind::kTrail, 2}},   {"garis_biru", {Kind::kTrail, 3}},    {"garis_orange", {Kind::kTrail, 4}},
       {"obj_pindah_room", {Kind::kEnd, -1}},
   };
   return names;
@@ -92,9 +92,9 @@ ChartFile readChart(const std::string& path) {
 }
 
 struct ChartCase {
-  std::string chartFile;   // as the catalogue names it
-  std::string scoreFile;   // the source its notes came from
-  double thirdStar = 0;    // 0 for the tenth slot's short chart
+  std::string chartFile;  // as the catalogue names it
+  std::string scoreFile;  // the source its notes came from
+  double thirdStar = 0;   // 0 for the tenth slot's short chart
 };
 
 void PrintTo(const ChartCase& c, std::ostream* out) { *out << c.chartFile; }
@@ -261,11 +261,8 @@ TEST(ChartScore, MilestonesPayOncePerTwentyUpTo260) {
     int hits, trails;
     double expected;
   } cases[] = {
-      {19, 0, 19 * 70},
-      {20, 0, 20 * 70 + 1000},
-      {40, 5, 45 * 70 + 3000},
-      {260, 0, 260 * 70 + 91000},
-      {400, 10, 410 * 70 + 91000},
+      {19, 0, 19 * 70},           {20, 0, 20 * 70 + 1000},     {40, 5, 45 * 70 + 3000},
+      {260, 0, 260 * 70 + 91000}, {400, 10, 410 * 70 + 91000},
   };
   for (const Case& c : cases) EXPECT_EQ(music::perfectScore(c.hits, c.trails), c.expected) << c.hits;
 }

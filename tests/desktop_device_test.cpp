@@ -27,8 +27,8 @@ TEST(DesktopDevice, OnlyARunningInterfaceWithAnAddressOtherThanLoopbackIsANetwor
     int family;
     bool network;
   } cases[] = {
-      {up, AF_INET, true},           {up, AF_INET6, true},          {up | IFF_LOOPBACK, AF_INET, false},
-      {IFF_UP, AF_INET, false},      {IFF_RUNNING, AF_INET, false}, {up, AF_PACKET, false},
+      {up, AF_INET, true},      {up, AF_INET6, true},          {up | IFF_LOOPBACK, AF_INET, false},
+      {IFF_UP, AF_INET, false}, {IFF_RUNNING, AF_INET, false}, {up, AF_PACKET, false},
       {0, AF_INET6, false},
   };
   for (const auto& c : cases)
@@ -50,8 +50,13 @@ TEST(DesktopDevice, AMessageBoxIsConfirmedByOkAndByNothingElseWhenItCanBeCancell
     int chosen;  // the button id, -1 closed, kBoxNotShown
     bool confirmed;
   } cases[] = {
-      {true, 1, true},  {true, 0, false}, {true, -1, false}, {true, desktop::kBoxNotShown, true},
-      {false, 1, true}, {false, -1, true}, {false, desktop::kBoxNotShown, true},
+      {true, 1, true},
+      {true, 0, false},
+      {true, -1, false},
+      {true, desktop::kBoxNotShown, true},
+      {false, 1, true},
+      {false, -1, true},
+      {false, desktop::kBoxNotShown, true},
   };
   for (const auto& c : cases) {
     answer = c.chosen;
@@ -136,8 +141,8 @@ TEST_F(MusicFollowing, AfterAPauseTheClockGoesOnWithoutWaitingForTheMusic) {
   sound.play("garuda_pancasila", false, 0);
   run_frames(30, 1.0 / 60);
   const long gap = followed.frames_run() - alone.frames_run();
-  run_frames(120, 0);          // paused for two seconds
-  run_frames(60, 1.0 / 60);    // resumed: the frames must not stand to wait two seconds
+  run_frames(120, 0);        // paused for two seconds
+  run_frames(60, 1.0 / 60);  // resumed: the frames must not stand to wait two seconds
   EXPECT_LE(std::abs(followed.frames_run() - alone.frames_run() - gap), 1);
 }
 

@@ -26,7 +26,7 @@ void add_song_room_keys(Input& in) {
   const struct {
     double x, y, w, h;
     char key;
-  } keys[] = {{173, 540, 70, 500, 'S'}, {30, 540, 120, 500, 'A'},  {270, 540, 72, 500, 'D'}, {370, 540, 72, 500, 'F'},
+  } keys[] = {{173, 540, 70, 500, 'S'}, {30, 540, 120, 500, 'A'},  {270, 540, 72, 500, 'D'},  {370, 540, 72, 500, 'F'},
               {465, 540, 72, 500, 'G'}, {100, 640, 110, 200, 'Y'}, {440, 640, 110, 200, 'T'}, {110, 360, 90, 200, 'Z'},
               {280, 360, 90, 200, 'X'}, {450, 360, 90, 200, 'C'}};
   for (const auto& k : keys) in.add_touch_key(k.x, k.y, k.w, k.h, key_of(k.key));
@@ -107,13 +107,12 @@ TEST_F(DesktopInput, AFingerPressesEveryTouchKeyUnderIt) {
     double x, y;
     const char* down;
   } cases[] = {
-      {500, 700, "GT"},  // the orange lane where the second network's key lies over it
-      {500, 600, "G"},   // above that key
-      {120, 700, "AY"},  // the green lane under the first network's key
-      {60, 700, "A"},
-      {300, 550, "DX"},  // the restart key reaches into the top of the lane keys
-      {300, 300, ""},    // nothing there
-      {200, 950, "S"},   // the bottom edge of the screen
+      {500, 700, "GT"},                    // the orange lane where the second network's key lies over it
+      {500, 600, "G"},                     // above that key
+      {120, 700, "AY"},                    // the green lane under the first network's key
+      {60, 700, "A"},   {300, 550, "DX"},  // the restart key reaches into the top of the lane keys
+      {300, 300, ""},                      // nothing there
+      {200, 950, "S"},                     // the bottom edge of the screen
   };
   for (const auto& c : cases) {
     finger(SDL_FINGERDOWN, 1, c.x, c.y);
@@ -194,7 +193,8 @@ TEST_F(DesktopInput, PuttingTheGameAsideSuspendsItAndLetsGoOfEverything) {
   } cases[] = {
       {"focus lost", [] { window_event(SDL_WINDOWEVENT_FOCUS_LOST); }},
       {"minimised", [] { window_event(SDL_WINDOWEVENT_MINIMIZED); }},
-      {"sent to the background", [] {
+      {"sent to the background",
+       [] {
          SDL_Event e{};
          e.type = SDL_APP_WILLENTERBACKGROUND;
          push(e);
@@ -258,13 +258,20 @@ TEST(DesktopKeys, KeyboardKeysBecomeTheGamesKeys) {
     SDL_Scancode scan;
     std::optional<Key> key;
   } cases[] = {
-      {SDLK_a, SDL_SCANCODE_A, key_of('A')},        {SDLK_z, SDL_SCANCODE_Z, key_of('Z')},
-      {SDLK_0, SDL_SCANCODE_0, Key('0')},           {SDLK_9, SDL_SCANCODE_9, Key('9')},
-      {SDLK_SPACE, SDL_SCANCODE_SPACE, Key::Space}, {SDLK_UP, SDL_SCANCODE_UP, Key::Up},
-      {SDLK_DOWN, SDL_SCANCODE_DOWN, Key::Down},    {SDLK_LCTRL, SDL_SCANCODE_LCTRL, Key::Ctrl},
-      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, Key::Ctrl},  {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, Key::Back},
-      {SDLK_AC_BACK, SDL_SCANCODE_AC_BACK, Key::Back}, {SDLK_F1, SDL_SCANCODE_F1, std::nullopt},
-      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, std::nullopt}, {SDLK_RETURN, SDL_SCANCODE_RETURN, std::nullopt},
+      {SDLK_a, SDL_SCANCODE_A, key_of('A')},
+      {SDLK_z, SDL_SCANCODE_Z, key_of('Z')},
+      {SDLK_0, SDL_SCANCODE_0, Key('0')},
+      {SDLK_9, SDL_SCANCODE_9, Key('9')},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, Key::Space},
+      {SDLK_UP, SDL_SCANCODE_UP, Key::Up},
+      {SDLK_DOWN, SDL_SCANCODE_DOWN, Key::Down},
+      {SDLK_LCTRL, SDL_SCANCODE_LCTRL, Key::Ctrl},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, Key::Ctrl},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, Key::Back},
+      {SDLK_AC_BACK, SDL_SCANCODE_AC_BACK, Key::Back},
+      {SDLK_F1, SDL_SCANCODE_F1, std::nullopt},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, std::nullopt},
+      {SDLK_RETURN, SDL_SCANCODE_RETURN, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(desktop::game_key(c.code, c.scan), c.key) << SDL_GetKeyName(c.code);
 }

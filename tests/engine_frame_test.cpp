@@ -46,7 +46,9 @@ class FrameContract : public ::testing::Test {
     return timers;
   }
 
-  size_t count(const std::string& entry) const { return static_cast<size_t>(std::count(log.begin(), log.end(), entry)); }
+  size_t count(const std::string& entry) const {
+    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+  }
 };
 
 TEST_F(FrameContract, PhasesRunInOrder) {
@@ -55,10 +57,11 @@ TEST_F(FrameContract, PhasesRunInOrder) {
              .box = Box{-5, -5, 5, 5},
              .frames = 1,
              .image_speed = 1,
-             .on_create = [this](World& w, Instance& self) {
-               log.push_back("create");
-               w.set_timer(self, 3, 1);
-             },
+             .on_create =
+                 [this](World& w, Instance& self) {
+                   log.push_back("create");
+                   w.set_timer(self, 3, 1);
+                 },
              .on_step = note("step"),
              .on_end_step = note("end step"),
              .on_draw = note("draw"),
@@ -67,8 +70,8 @@ TEST_F(FrameContract, PhasesRunInOrder) {
              .on_timer = timer(3, note("timer 3")),
              .on_key_pressed = {{key_of('A'), note("press A")}},
              .on_overlap = {{"target", [this](World& w, Instance&, Instance&) {
-                              log.push_back(std::to_string(w.room_frame()) + " overlap");
-                            }}}});
+                               log.push_back(std::to_string(w.room_frame()) + " overlap");
+                             }}}});
   add_room("r", {{"target", 100, 100}, {"probe", 100, 100}});
   auto g = start("r");
   g->step();  // frame 0: room entry
@@ -76,14 +79,15 @@ TEST_F(FrameContract, PhasesRunInOrder) {
   g->input().key_down(key_of('A'));
   g->input().touch_down(0, 100, 100);  // touch space maps onto the 640 x 960 view
   g->step();
-  const std::vector<std::string> want = {"1 timer 3", "1 press A", "1 touch held", "1 step", "1 overlap",
-                                         "1 end step", "1 animation end", "1 draw"};
+  const std::vector<std::string> want = {"1 timer 3", "1 press A",  "1 touch held",    "1 step",
+                                         "1 overlap", "1 end step", "1 animation end", "1 draw"};
   EXPECT_EQ(log, want);
 }
 
 TEST_F(FrameContract, InstancesRunInCreationOrderAndNewcomersWaitForTheNextStep) {
   for (const char* name : {"a", "b"})
-    kinds.add({.name = name, .on_step = note(std::string(name) + " step"), .on_end_step = note(std::string(name) + " end")});
+    kinds.add(
+        {.name = name, .on_step = note(std::string(name) + " step"), .on_end_step = note(std::string(name) + " end")});
   kinds.add({.name = "spawner", .on_step = [this](World& w, Instance&) {
                log.push_back(std::to_string(w.room_frame()) + " spawner step");
                if (w.room_frame() == 0) w.create("a", 0, 0);
@@ -95,9 +99,8 @@ TEST_F(FrameContract, InstancesRunInCreationOrderAndNewcomersWaitForTheNextStep)
       // Placed instances run every phase of the room's first frame, in creation order.
       "0 b step", "0 spawner step", "0 a step",
       // The newcomer joins the end-of-frame phase at once, the every-frame one next frame.
-      "0 b end", "0 a end", "0 a end",
-      "1 b step", "1 spawner step", "1 a step", "1 a step",
-      "1 b end", "1 a end", "1 a end"};
+      "0 b end", "0 a end", "0 a end", "1 b step", "1 spawner step", "1 a step", "1 a step", "1 b end", "1 a end",
+      "1 a end"};
   EXPECT_EQ(log, want);
 }
 
@@ -111,9 +114,10 @@ TEST_F(FrameContract, TimerSetToNFiresNFramesLater) {
     kinds = Registry{};
     rooms = RoomSet{};
     kinds.add({.name = "t",
-               .on_step = [&, c](World& w, Instance& self) {
-                 if (w.room_frame() == c.set_in_frame) w.set_timer(self, 0, c.frames);
-               },
+               .on_step =
+                   [&, c](World& w, Instance& self) {
+                     if (w.room_frame() == c.set_in_frame) w.set_timer(self, 0, c.frames);
+                   },
                .on_timer = {note("fired")}});
     add_room("r", {{"t", 0, 0}});
     auto g = start("r");
@@ -125,20 +129,23 @@ TEST_F(FrameContract, TimerSetToNFiresNFramesLater) {
 
 TEST_F(FrameContract, RoomChangeHappensAfterRoomEndHandlersAndTheLastRequestWins) {
   kinds.add({.name = "leaver",
-             .on_step = [this](World& w, Instance&) {
-               log.push_back(std::to_string(w.room_frame()) + " leaver step");
-               if (w.room_frame() == 2) {
-                 w.goto_room("nowhere");  // unknown rooms are not asked for
-                 w.goto_room("second");
-                 w.goto_room("third");
-               }
-             },
+             .on_step =
+                 [this](World& w, Instance&) {
+                   log.push_back(std::to_string(w.room_frame()) + " leaver step");
+                   if (w.room_frame() == 2) {
+                     w.goto_room("nowhere");  // unknown rooms are not asked for
+                     w.goto_room("second");
+                     w.goto_room("third");
+                   }
+                 },
              .on_end_step = note("leaver end"),
-             .on_room_end = [this](World& w, Instance&) {
-               log.push_back("room end in " + w.room().name);
-               w.goto_room("fourth");
-             }});
-  kinds.add({.name = "arrival", .on_create = [this](World& w, Instance&) { log.push_back("arrived in " + w.room().name); }});
+             .on_room_end =
+                 [this](World& w, Instance&) {
+                   log.push_back("room end in " + w.room().name);
+                   w.goto_room("fourth");
+                 }});
+  kinds.add(
+      {.name = "arrival", .on_create = [this](World& w, Instance&) { log.push_back("arrived in " + w.room().name); }});
   add_room("first", {{"leaver", 0, 0}});
   for (const char* name : {"second", "third", "fourth"}) add_room(name, {{"arrival", 0, 0}});
   auto g = start("first");
@@ -147,7 +154,7 @@ TEST_F(FrameContract, RoomChangeHappensAfterRoomEndHandlersAndTheLastRequestWins
   g->step();
   EXPECT_EQ(g->world().room().name, "fourth");
   EXPECT_EQ(g->world().room_frame(), 1);  // its room frame 0 has run
-  const std::vector<std::string> want = {"0 leaver step", "0 leaver end", "1 leaver step", "1 leaver end",
+  const std::vector<std::string> want = {"0 leaver step", "0 leaver end", "1 leaver step",     "1 leaver end",
                                          "2 leaver step", "2 leaver end", "room end in first", "arrived in fourth"};
   EXPECT_EQ(log, want);
 }
@@ -156,15 +163,18 @@ TEST_F(FrameContract, ChangingKindKeepsEveryFieldAndRunsNoCreationOrDestruction)
   kinds.add({.name = "before",
              .on_create = note("create before"),
              .on_destroy = note("destroy before"),
-             .on_step = [this](World& w, Instance& self) {
-               log.push_back(std::to_string(w.room_frame()) + " before step");
-               self.speed = 3;
-               self.z = 7;
-               w.set_timer(self, 2, 4);
-               w.change_kind(self, w.kind_id("after"));
-             },
+             .on_step =
+                 [this](World& w, Instance& self) {
+                   log.push_back(std::to_string(w.room_frame()) + " before step");
+                   self.speed = 3;
+                   self.z = 7;
+                   w.set_timer(self, 2, 4);
+                   w.change_kind(self, w.kind_id("after"));
+                 },
              .on_end_step = note("before end")});
-  kinds.add({.name = "after", .on_create = note("create after"), .on_destroy = note("destroy after"),
+  kinds.add({.name = "after",
+             .on_create = note("create after"),
+             .on_destroy = note("destroy after"),
              .on_end_step = note("after end")});
   add_room("r", {{"before", 10, 20}});
   auto g = start("r");
@@ -196,7 +206,8 @@ TEST_F(FrameContract, KeyPressedAndReleasedWithinOneFrameHoldsForOneFrame) {
 }
 
 TEST_F(FrameContract, TapOfAFingerCountsForOneFrameOnTouchKeys) {
-  kinds.add({.name = "k", .on_key_pressed = {{key_of('G'), note("G")}}, .on_key_released = {{key_of('G'), note("G up")}}});
+  kinds.add(
+      {.name = "k", .on_key_pressed = {{key_of('G'), note("G")}}, .on_key_released = {{key_of('G'), note("G up")}}});
   add_room("r", {{"k", 0, 0}});
   auto g = start("r");
   g->step();
@@ -232,9 +243,9 @@ TEST_F(FrameContract, FrictionNeverReversesAndDirectionFollowsTheSpeed) {
 
 TEST_F(FrameContract, SleepersTakePartInNothingUntilWoken) {
   kinds.add({.name = "note", .box = Box{-1, -1, 1, 1}, .on_step = note("note step"), .on_draw = note("note draw")});
-  kinds.add({.name = "finder", .box = Box{-100, -100, 100, 100}, .on_overlap = {{"note", [this](World&, Instance&, Instance&) {
-                                                                             log.push_back("found");
-                                                                           }}}});
+  kinds.add({.name = "finder",
+             .box = Box{-100, -100, 100, 100},
+             .on_overlap = {{"note", [this](World&, Instance&, Instance&) { log.push_back("found"); }}}});
   add_room("r", {{"note", 50, 0}, {"note", 5000, 0}, {"finder", 0, 0}});
   auto g = start("r");
   World& w = g->world();

@@ -1,9 +1,9 @@
 // The frame clock: fixed steps, catch-up with a clamp, and music slaving.
+#include "platform/engine/frame_clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "platform/engine/frame_clock.hpp"
 
 namespace lajur {
 namespace {

@@ -1,6 +1,8 @@
 // The camera's lens: each fret shows under its lane's colour flash at every
 // fret distance step, neighbouring lanes stay apart on screen, and what the
 // player must see lies between the clipping planes.
+#include "play/geometry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "platform/gl/gl_math.hpp"
 #include "platform/gl/pictures.hpp"
 #include "play/constants.hpp"
-#include "play/geometry.hpp"
 #include "play/lanes.hpp"
 
 namespace lajur {

@@ -214,7 +214,8 @@ TEST(TrackDrawingOrder, TheOverlayComesAfterEvery3DShapeWithTheDepthTestOff) {
   // Between overlay drawers the depth test is on again.
   const std::vector<DrawCmd>& cmds = game.draw().commands();
   ASSERT_FALSE(cmds.empty());
-  const auto last_depth = std::find_if(cmds.rbegin(), cmds.rend(), [](const DrawCmd& c) { return c.op == DrawOp::DepthTest; });
+  const auto last_depth =
+      std::find_if(cmds.rbegin(), cmds.rend(), [](const DrawCmd& c) { return c.op == DrawOp::DepthTest; });
   ASSERT_NE(last_depth, cmds.rend());
   EXPECT_EQ(last_depth->i, 1);
 }

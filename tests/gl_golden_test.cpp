@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
 #include "play/geometry.hpp"

@@ -85,8 +85,8 @@ TEST(Hits, MusicDropOnAMissAndTheGainComesBackOnTheNextHit) {
   for (const double drop : {0.0, 1.0}) {
     PlayFixture p;
     p.g().suara = drop;
-    p.tap(kGreen, kAhead);       // missed
-    p.tap(kRed, kAhead + 60);    // missed too
+    p.tap(kGreen, kAhead);         // missed
+    p.tap(kRed, kAhead + 60);      // missed too
     p.tap(kOrange, kAhead + 200);  // reached in frame 120
     p.step(50);
     EXPECT_EQ(p.g().tinggal, 1);
@@ -161,7 +161,8 @@ TEST(Hits, RemovalKeysTakeOnlyATapNoteUnderTheIdleFret) {
     int lane;
     bool every_frame;
   };
-  for (const Case c : {Case{kGreen, true}, Case{kRed, true}, Case{kYellow, false}, Case{kBlue, false}, Case{kOrange, false}}) {
+  for (const Case c :
+       {Case{kGreen, true}, Case{kRed, true}, Case{kYellow, false}, Case{kBlue, false}, Case{kOrange, false}}) {
     PlayFixture p;
     const Key removal = play::kLanes[c.lane].removal_key;
     p.tap(c.lane, 0);   // under the fret now
@@ -171,7 +172,7 @@ TEST(Hits, RemovalKeysTakeOnlyATapNoteUnderTheIdleFret) {
     p.step();
     EXPECT_EQ(p.count(play::kLanes[c.lane].tap_note), 1) << c.lane;
     EXPECT_EQ(p.count(play::kLanes[c.lane].long_note), 1) << c.lane;  // not a tap note
-    p.step(6);  // the key stays down
+    p.step(6);                                                        // the key stays down
     EXPECT_EQ(p.count(play::kLanes[c.lane].tap_note), c.every_frame ? 0 : 1) << c.lane;
     p.release(removal);
     p.step(20);

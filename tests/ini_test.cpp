@@ -1,5 +1,7 @@
 // The INI service: tolerant reading, numbers, writes that keep the rest of a
 // file, atomic replacement and the store's hooks.
+#include "platform/ini/ini.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini/ini.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -77,27 +78,41 @@ std::vector<AwkwardFile> awkward_files() {
       {"missing file", std::nullopt, {{"save1", "global.suara", std::nullopt}}, {{"save1", false}}},
       {"empty file", "", {{"save1", "global.suara", std::nullopt}}, {{"save1", false}, {"", false}}},
       {"LF", "[save1]\nglobal.suara=true\n", {{"save1", "global.suara", "true"}}, {{"save1", true}}},
-      {"CRLF", "[save1]\r\nglobal.suara=true\r\nglobal.ccm1=false\r\n",
-       {{"save1", "global.suara", "true"}, {"save1", "global.ccm1", "false"}}, {{"save1", true}}},
+      {"CRLF",
+       "[save1]\r\nglobal.suara=true\r\nglobal.ccm1=false\r\n",
+       {{"save1", "global.suara", "true"}, {"save1", "global.ccm1", "false"}},
+       {{"save1", true}}},
       {"lone CR", "[tes]\rscore1=5\rscore7=6", {{"tes", "score1", "5"}, {"tes", "score7", "6"}}, {}},
-      {"byte-order mark", "\xEF\xBB\xBF[save1]\nbuka_tantangan2=false\n", {{"save1", "buka_tantangan2", "false"}},
+      {"byte-order mark",
+       "\xEF\xBB\xBF[save1]\nbuka_tantangan2=false\n",
+       {{"save1", "buka_tantangan2", "false"}},
        {{"save1", true}}},
       {"no final line end", "[tes]\nscore1=70", {{"tes", "score1", "70"}}, {}},
       {"blank lines and spaces around names and =",
        "\n\n  [ save1 ]  \n\n\t global.vibrate \t=\t true \t\n\n",
        {{"save1", "global.vibrate", "true"}, {" save1 ", "global.vibrate", std::nullopt}},
        {{"save1", true}}},
-      {"comments", "; top\n# also\n[s]\n;k=1\n  # k=2\nk=3\n;[t]\n",
-       {{"s", "k", "3"}, {"s", ";k", std::nullopt}, {"s", "# k", std::nullopt}}, {{"t", false}}},
-      {"duplicate sections merge, the later key wins", "[a]\nx=1\ny=2\n[b]\nz=3\n[a]\ny=20\nw=4\n",
-       {{"a", "x", "1"}, {"a", "y", "20"}, {"a", "w", "4"}, {"b", "z", "3"}}, {}},
+      {"comments",
+       "; top\n# also\n[s]\n;k=1\n  # k=2\nk=3\n;[t]\n",
+       {{"s", "k", "3"}, {"s", ";k", std::nullopt}, {"s", "# k", std::nullopt}},
+       {{"t", false}}},
+      {"duplicate sections merge, the later key wins",
+       "[a]\nx=1\ny=2\n[b]\nz=3\n[a]\ny=20\nw=4\n",
+       {{"a", "x", "1"}, {"a", "y", "20"}, {"a", "w", "4"}, {"b", "z", "3"}},
+       {}},
       {"duplicate key in one section", "[tes]\nscore1=1\nscore1=2\n", {{"tes", "score1", "2"}}, {}},
-      {"key before any section", "k=1\n[s]\nj=2\n", {{"s", "j", "2"}, {"s", "k", std::nullopt}, {"", "k", std::nullopt}},
+      {"key before any section",
+       "k=1\n[s]\nj=2\n",
+       {{"s", "j", "2"}, {"s", "k", std::nullopt}, {"", "k", std::nullopt}},
        {{"", false}}},
-      {"lines without = and keys without names", "[s]\nno equals here\nk=1\n=orphan\n  =\n",
-       {{"s", "k", "1"}, {"s", "", std::nullopt}, {"s", "no equals here", std::nullopt}}, {}},
-      {"unterminated [ skips its keys", "[a]\nx=1\n[broken\nx=2\ny=3\n[c]\nz=1\n",
-       {{"a", "x", "1"}, {"a", "y", std::nullopt}, {"c", "z", "1"}}, {{"broken", false}, {"[broken", false}}},
+      {"lines without = and keys without names",
+       "[s]\nno equals here\nk=1\n=orphan\n  =\n",
+       {{"s", "k", "1"}, {"s", "", std::nullopt}, {"s", "no equals here", std::nullopt}},
+       {}},
+      {"unterminated [ skips its keys",
+       "[a]\nx=1\n[broken\nx=2\ny=3\n[c]\nz=1\n",
+       {{"a", "x", "1"}, {"a", "y", std::nullopt}, {"c", "z", "1"}},
+       {{"broken", false}, {"[broken", false}}},
       {"text after ]", "[a] ; note\nk=v\n", {{"a", "k", "v"}}, {{"a", true}}},
       {"empty section name", "[]\nk=v\n", {{"", "k", "v"}}, {{"", true}}},
       {"value holding =", "[s]\nurl=a=b==c\n", {{"s", "url", "a=b==c"}}, {}},
@@ -112,16 +127,22 @@ std::vector<AwkwardFile> awkward_files() {
         {"s", "e", "\"x\""},
         {"s", "f", "say \"hi\""}},
        {}},
-      {"names are case-sensitive", "[Save1]\nKey=1\n",
+      {"names are case-sensitive",
+       "[Save1]\nKey=1\n",
        {{"Save1", "Key", "1"}, {"save1", "Key", std::nullopt}, {"Save1", "key", std::nullopt}},
        {{"Save1", true}, {"save1", false}}},
-      {"section without keys exists", "[instance_0]\n[instance_1]\nname=obj_green\n",
-       {{"instance_1", "name", "obj_green"}}, {{"instance_0", true}, {"instance_1", true}, {"instance_2", false}}},
-      {"garbage and NUL bytes", "\0\xFF\xFE\x01junk\n[s]\nk=1\n\0\0\0\n\x80\x81=\xC3\n[t\0u]\nj=2\n"s,
+      {"section without keys exists",
+       "[instance_0]\n[instance_1]\nname=obj_green\n",
+       {{"instance_1", "name", "obj_green"}},
+       {{"instance_0", true}, {"instance_1", true}, {"instance_2", false}}},
+      {"garbage and NUL bytes",
+       "\0\xFF\xFE\x01junk\n[s]\nk=1\n\0\0\0\n\x80\x81=\xC3\n[t\0u]\nj=2\n"s,
        {{"s", "k", "1"}, {"s", "\x80\x81", "\xC3"}, {"t\0u"s, "j", "2"}, {"t", "j", std::nullopt}},
        {{"t\0u"s, true}}},
-      {"a 10 MB line", "[a]\nbig=" + ten_megabytes() + "\nafter=1\n[b]\nk=2\n",
-       {{"a", "big", ten_megabytes()}, {"a", "after", "1"}, {"b", "k", "2"}}, {}},
+      {"a 10 MB line",
+       "[a]\nbig=" + ten_megabytes() + "\nafter=1\n[b]\nk=2\n",
+       {{"a", "big", ten_megabytes()}, {"a", "after", "1"}, {"b", "k", "2"}},
+       {}},
   };
 }
 
@@ -139,7 +160,8 @@ TEST_F(IniParse, AwkwardFilesReadAsExpected) {
       SCOPED_TRACE("[" + read.section + "] " + read.key);
       EXPECT_EQ(service_.read_string(read.section, read.key, kFallback), read.value.value_or(kFallback));
     }
-    for (const auto& [section, present] : file.sections) EXPECT_EQ(service_.section_exists(section), present) << section;
+    for (const auto& [section, present] : file.sections)
+      EXPECT_EQ(service_.section_exists(section), present) << section;
     service_.close();
   }
 }
@@ -219,9 +241,8 @@ TEST_F(IniNumbers, ReadRealParsesTheWholeValueOrGivesZero) {
     double expected;
   };
   const Case cases[] = {
-      {"70", 70},        {"\" 12.5 \"", 12.5}, {"-3e2", -300}, {"0.125", 0.125}, {"+4", 4},
-      {"abc", 0},        {"", 0},              {"12abc", 0},   {"1.2.3", 0},     {"true", 0},
-      {nullptr, 99.5},
+      {"70", 70}, {"\" 12.5 \"", 12.5}, {"-3e2", -300}, {"0.125", 0.125}, {"+4", 4},       {"abc", 0},
+      {"", 0},    {"12abc", 0},         {"1.2.3", 0},   {"true", 0},      {nullptr, 99.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(missing)");
@@ -267,8 +288,9 @@ TEST(IniFormat, WholeNumbersHaveNoPointAndFractionsAreShortest) {
     const char* text;
   };
   const Case cases[] = {
-      {70, "70"}, {123456789, "123456789"}, {0, "0"}, {-0.0, "0"}, {-5, "-5"}, {1e17, "100000000000000000"},
-      {0.1, "0.1"}, {1.5, "1.5"}, {-0.25, "-0.25"}, {1.0 / 3.0, "0.3333333333333333"},
+      {70, "70"},       {123456789, "123456789"},          {0, "0"},     {-0.0, "0"},
+      {-5, "-5"},       {1e17, "100000000000000000"},      {0.1, "0.1"}, {1.5, "1.5"},
+      {-0.25, "-0.25"}, {1.0 / 3.0, "0.3333333333333333"},
   };
   for (const Case& c : cases) EXPECT_EQ(ini::format_real(c.value), c.text) << c.value;
   EXPECT_TRUE(std::isnan(ini::parse_real(ini::format_real(std::nan(""))).value_or(0)));
@@ -443,7 +465,10 @@ TEST_F(IniStore, FileExistsAsksTheStoreNotTheOpenFile) {
     std::string name;
     bool exists;
   };
-  const Case cases[] = {{"jalan.ini", true}, {"mimpi.ini", false}, {"charts", false}, {"", false},
+  const Case cases[] = {{"jalan.ini", true},
+                        {"mimpi.ini", false},
+                        {"charts", false},
+                        {"", false},
                         {(dir_.path() / "jalan.ini").string(), true}};
   service_.open("cinta.ini");
   for (const Case& c : cases) EXPECT_EQ(service_.file_exists(c.name), c.exists) << c.name;

@@ -59,7 +59,8 @@ std::string file_text(const std::filesystem::path& p) {
 }
 
 int stars_earned(double high) {
-  return static_cast<int>(std::count_if(std::begin(kThresholds), std::end(kThresholds), [&](double t) { return high > t; }));
+  return static_cast<int>(
+      std::count_if(std::begin(kThresholds), std::end(kThresholds), [&](double t) { return high > t; }));
 }
 
 // [SECTION] Steps of a visit
@@ -156,7 +157,8 @@ TEST(MenusFirstVisit, FromStartUpToANewHighScoreAndBackOnTheNextRun) {
     play_from_list(m, 3, -1);
     EXPECT_GE(m.g().tinggal, 3);
     // Music drop is on: a miss took the song's music down.
-    EXPECT_NE(std::find(m.records.sounds.begin(), m.records.sounds.end(), "buka_dikit_joss:gain"), m.records.sounds.end());
+    EXPECT_NE(std::find(m.records.sounds.begin(), m.records.sounds.end(), "buka_dikit_joss:gain"),
+              m.records.sounds.end());
     const double score = leave_result(m);
     ASSERT_GT(score, kThresholds[0]) << "the play should earn a star";
     high = m.g().high_score[kJoss];

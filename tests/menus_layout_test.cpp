@@ -85,8 +85,9 @@ std::vector<Rect> text_lines(const test::DrawnText& t) {
     const int n = static_cast<int>((q.y0 + q.y1) / 2 / line);
     const Rect r{t.x + q.x0, t.y + q.y0, t.x + q.x1, t.y + q.y1};
     auto [it, fresh] = lines.try_emplace(n, r);
-    if (!fresh) it->second = {std::min(it->second.x1, r.x1), std::min(it->second.y1, r.y1),
-                              std::max(it->second.x2, r.x2), std::max(it->second.y2, r.y2)};
+    if (!fresh)
+      it->second = {std::min(it->second.x1, r.x1), std::min(it->second.y1, r.y1), std::max(it->second.x2, r.x2),
+                    std::max(it->second.y2, r.y2)};
   });
   std::vector<Rect> out;
   for (const auto& [n, r] : lines) out.push_back(r);
@@ -103,7 +104,9 @@ std::vector<Item> drawn_items(test::MenuGame& m) {
     const PictureSize& s = it->second;
     const double x1 = p.x - s.origin_x * p.scale, y1 = p.y - s.origin_y * p.scale;
     items.push_back({p.picture + " at " + std::to_string(p.x) + ", " + std::to_string(p.y),
-                     {{x1, y1, x1 + s.w * p.scale, y1 + s.h * p.scale}}, false, 0});
+                     {{x1, y1, x1 + s.w * p.scale, y1 + s.h * p.scale}},
+                     false,
+                     0});
   }
   return items;
 }
@@ -136,7 +139,8 @@ void expect_dark_texts_on_plates(const std::vector<Item>& items) {
   for (const Item& t : items) {
     if (!t.is_text || t.colour != 0x000000) continue;
     const bool on_plate = std::any_of(items.begin(), items.end(), [&](const Item& p) {
-      return is_plate(p) && std::all_of(t.boxes.begin(), t.boxes.end(), [&](const Rect& r) { return r.inside(p.boxes[0]); });
+      return is_plate(p) &&
+             std::all_of(t.boxes.begin(), t.boxes.end(), [&](const Rect& r) { return r.inside(p.boxes[0]); });
     });
     EXPECT_TRUE(on_plate) << t.what << " has no plate under it";
   }
@@ -185,8 +189,8 @@ class MenusLayout : public test::MenuTest {
   // song so that the longest score texts and all the stars show.
   std::vector<Item> screen(const char* room, bool scored) {
     if (scored) {
-      const char* files[] = {"bintang.ini", "jalan.ini", "mimpi.ini", "cinta.ini", "bagimu.ini", "savesatunusa.ini",
-                             "pancasila.ini", "bukadikit.ini"};
+      const char* files[] = {"bintang.ini", "jalan.ini",        "mimpi.ini",     "cinta.ini",
+                             "bagimu.ini",  "savesatunusa.ini", "pancasila.ini", "bukadikit.ini"};
       m.write_file("pusaka.ini", "[tes]\nscore7=9999990\n");
       for (const char* f : files) m.write_file(f, "[tes]\nscore1=9999990\n");
     }

@@ -210,7 +210,11 @@ TEST(MenusSongListTips, IndonesiaPusakaShowsTheTipsUntilItHasAHighScore) {
       {"never scored, confirmed", nullptr, std::nullopt, true, {"pemberitahuan:play", "button_sound:play"}},
       {"never scored, cancelled", nullptr, false, true, {"pemberitahuan:play"}},
       {"stored as 0", "[tes]\nscore7=0\n", std::nullopt, true, {"pemberitahuan:play", "button_sound:play"}},
-      {"key of the other files", "[tes]\nscore1=900\n", std::nullopt, true, {"pemberitahuan:play", "button_sound:play"}},
+      {"key of the other files",
+       "[tes]\nscore1=900\n",
+       std::nullopt,
+       true,
+       {"pemberitahuan:play", "button_sound:play"}},
       {"scored", "[tes]\nscore7=70\n", std::nullopt, false, {"button_sound:play"}},
   };
   for (const TipsCase& c : cases) {

@@ -26,7 +26,9 @@ using namespace lajur::music;
 constexpr double kFrame = 1.0 / play::kFramesPerSecond;
 
 std::string assetPath(const std::string& relative) { return std::string(LAJUR_ASSET_DIR) + "/" + relative; }
-std::string scorePath(const std::string& name) { return std::string(LAJUR_MUSIC_SOURCE_DIR) + "/songs/" + name + ".score"; }
+std::string scorePath(const std::string& name) {
+  return std::string(LAJUR_MUSIC_SOURCE_DIR) + "/songs/" + name + ".score";
+}
 
 double decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
 

@@ -74,9 +74,8 @@ TEST(MusicScore, ArrangesSectionsRepeatsAndTranspositions) {
   const Part& lead = song.parts[1];
   std::vector<std::pair<double, int>> heard;
   for (const Note& n : lead.notes) heard.push_back({n.beat, n.pitch});
-  std::vector<std::pair<double, int>> expected = {{0, 72},  {1, 74},  {2, 76},  {4, 74},  {5, 76},
-                                                  {6, 78},  {12, 60}, {13, 62}, {14, 64}, {20, 60},
-                                                  {21, 62}, {22, 64}};
+  std::vector<std::pair<double, int>> expected = {{0, 72},  {1, 74},  {2, 76},  {4, 74},  {5, 76},  {6, 78},
+                                                  {12, 60}, {13, 62}, {14, 64}, {20, 60}, {21, 62}, {22, 64}};
   EXPECT_EQ(heard, expected);
   // Downbeats sound a little stronger than the notes after them.
   EXPECT_GT(lead.notes[0].velocity, lead.notes[1].velocity);
@@ -140,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "7: unknown pattern 'q'"},
         BadSource{"tempo 100\ninstrument l square\npattern p l\n  C4:q\nend\nsection s\n  l: p\nend\n",
                   "7: the line of 'l' lasts 1 beats, not whole bars"},
-        BadSource{"tempo 100\ninstrument k drums\npattern p k\n  cowbell: x...\nend\n",
-                  "4: unknown drum 'cowbell'"},
+        BadSource{"tempo 100\ninstrument k drums\npattern p k\n  cowbell: x...\nend\n", "4: unknown drum 'cowbell'"},
         BadSource{"tempo 100\ninstrument k drums\npattern p k\n  kick: x...\n  snare: x.\nend\n",
                   "5: drum line has 2 steps"},
         BadSource{"tempo 100\ninstrument k drums\npattern p k\n  kick: x..z\nend\n", "4: bad drum step 'z'"},

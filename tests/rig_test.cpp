@@ -1,5 +1,7 @@
 // The track rig: start-up hand-over, motion, pause, fret distance, the
 // activation window and the chart objects' visibility.
+#include "play/rig.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +9,6 @@
 
 #include "core/globals.hpp"
 #include "play/constants.hpp"
-#include "play/rig.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -83,8 +84,8 @@ TEST_F(RigTest, FretDistanceStepsMoveTheCameraBackAndAddUp) {
     std::array<double, 5> ccm;
     double back;
   };
-  for (const Case c : {Case{{0, 0, 0, 0, 0}, 0}, Case{{0, 0, 1, 0, 0}, 3}, Case{{0, 0, 0, 0, 1}, 5},
-                       Case{{1, 0, 0, 1, 0}, 5}}) {
+  for (const Case c :
+       {Case{{0, 0, 0, 0, 0}, 0}, Case{{0, 0, 1, 0, 0}, 3}, Case{{0, 0, 0, 0, 1}, 5}, Case{{1, 0, 0, 1, 0}, 5}}) {
     test::GameFixture f;
     app::HeadlessGame& g = f.game();
     ASSERT_TRUE(g.start("room_test"));

@@ -46,7 +46,8 @@ TEST(Runner, DumpsOnlyTheListedFrames) {
 
 TEST(Runner, RoomFlagStartsThereWithStartValues) {
   test::TempDir dir;
-  const RunResult r = run_lajur({"--headless", "--frames", "1", "--dump", "0", "--room", "menu", "--data-dir", dir.str()});
+  const RunResult r =
+      run_lajur({"--headless", "--frames", "1", "--dump", "0", "--room", "menu", "--data-dir", dir.str()});
   ASSERT_EQ(r.code, 0);
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_NE(r.lines[0].find("\"room\":\"menu\",\"room_frame\":0"), std::string::npos);
@@ -55,8 +56,12 @@ TEST(Runner, RoomFlagStartsThereWithStartValues) {
 
 TEST(Runner, BadArgumentsExitWithTwo) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--headless", "--frames"},        {"--headless", "--frames", "ten"}, {"--headless", "--frames", "-1"},
-      {"--headless", "--dump", "x,1"},   {"--headless", "--wat"},          {"--headless", "--room", "nope"},
+      {"--headless", "--frames"},
+      {"--headless", "--frames", "ten"},
+      {"--headless", "--frames", "-1"},
+      {"--headless", "--dump", "x,1"},
+      {"--headless", "--wat"},
+      {"--headless", "--room", "nope"},
       {"--headless", "--script", "/nonexistent/script"},
   };
   for (const auto& args : bad) {
@@ -93,7 +98,8 @@ TEST(Runner, ScriptActionsAreSeenByTheirFrame) {
   test::TempDir dir;
   const std::string path = dir.str() + "/script.txt";
   std::ofstream(path) << "2 network off   # comment\n1 touch-down 0 320 480\n1 touch-up 0\n";
-  const RunResult r = run_lajur({"--headless", "--frames", "3", "--dump", "all", "--script", path, "--data-dir", dir.str()});
+  const RunResult r =
+      run_lajur({"--headless", "--frames", "3", "--dump", "all", "--script", path, "--data-dir", dir.str()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.lines.size(), 3u);
 }
@@ -101,7 +107,8 @@ TEST(Runner, ScriptActionsAreSeenByTheirFrame) {
 TEST(Runner, TheFrameRateReadOutStandsInSongRoomsOnlyWhenAskedFor) {
   test::TempDir dir;
   for (const bool asked : {false, true}) {
-    std::vector<std::string> args = {"--headless", "--frames", "1", "--dump", "0", "--room", "room_garuda", "--data-dir", dir.str()};
+    std::vector<std::string> args = {"--headless", "--frames",    "1",          "--dump", "0",
+                                     "--room",     "room_garuda", "--data-dir", dir.str()};
     if (asked) args.push_back("--debug-fps");
     const RunResult r = run_lajur(args);
     ASSERT_EQ(r.lines.size(), 1u);

@@ -1,5 +1,7 @@
 // Saved files written by hand, read by the game's readers; the atomic write
 // of a high score; a player's own chart; the chart loader's failure rules.
+#include "core/saved_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <set>
 
 #include "core/catalogue.hpp"
-#include "core/saved_files.hpp"
 #include "play/rig.hpp"
 #include "song/chart_loader.hpp"
 #include "tests/test_support.hpp"
@@ -71,9 +72,9 @@ TEST_F(SavedFiles, SettingsReadFromBooleanTexts) {
 }
 
 TEST_F(SavedFiles, HighScoresAndUnlockFlags) {
-  write("pusaka.ini", "[tes]\nscore1=900\n");       // the key read is score7
+  write("pusaka.ini", "[tes]\nscore1=900\n");  // the key read is score7
   write("bintang.ini", "[tes]\nscore1=123456\n");
-  write("jalan.ini", "[tes]\nscore1=banyak\n");     // not a number
+  write("jalan.ini", "[tes]\nscore1=banyak\n");  // not a number
   write("drevamo.ini", "[save1]\nbuka_tantangan2=false\n");
   write("kelmuro.ini", "[save1]\nbuka_tantangan2=true\n");
   write("fiskadu.ini", "[save1]\nbuka_tantangan2=0\n");

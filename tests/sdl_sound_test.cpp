@@ -3,10 +3,11 @@
 // audio the mixer has mixed, counted by a post-mix hook: the mixer's own clock.
 #if defined(LAJUR_HAVE_SDL_SOUND) && defined(LAJUR_MUSIC_ASSET_DIR)
 
-#include <gtest/gtest.h>
+#include "platform/desktop/sound/sdl_sound.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,7 +22,6 @@
 #include <utility>
 
 #include "assetgen/music/vorbis_io.hpp"
-#include "platform/desktop/sound/sdl_sound.hpp"
 #include "tests/test_support.hpp"
 
 namespace {
@@ -292,13 +292,11 @@ TEST_F(SdlSoundTest, BadFilesAndNamesPlayNothing) {
   };
   std::string truncated(256, '\0');
   std::ifstream(assets_.path() / "sounds/beep.ogg", std::ios::binary).read(truncated.data(), 256);
-  const Case cases[] = {{"missing", std::nullopt},
-                        {"garbage", std::string("this is not an ogg file\x01\x02\x03", 26)},
-                        {"empty", std::string()},
-                        {"truncated", truncated},
-                        {"", std::nullopt},
-                        {"../sounds/beep", std::nullopt},
-                        {"sounds/beep", std::nullopt}};
+  const Case cases[] = {
+      {"missing", std::nullopt},    {"garbage", std::string("this is not an ogg file\x01\x02\x03", 26)},
+      {"empty", std::string()},     {"truncated", truncated},
+      {"", std::nullopt},           {"../sounds/beep", std::nullopt},
+      {"sounds/beep", std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("sound \"") + c.name + "\"");
     if (c.bytes) write_bytes(assets_.path() / "sounds" / (std::string(c.name) + ".ogg"), *c.bytes);

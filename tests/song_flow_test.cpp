@@ -140,7 +140,7 @@ TEST_F(SongFlow, ABackKeyAndASuspensionInOneFramePauseOnce) {
   EXPECT_EQ(count("tombol_back"), 1);
   EXPECT_EQ(count("obj_pause"), 0);
   EXPECT_EQ(game.globals().jalan, 0);
-  EXPECT_EQ(yellow_fret().x, x + 2);  // the rig runs again in the frame C goes up
+  EXPECT_EQ(yellow_fret().x, x + 2);                             // the rig runs again in the frame C goes up
   EXPECT_EQ(world.kind_name(yellow_fret()), "obj_tab_yellow2");  // until D is released again
 }
 
@@ -181,7 +181,8 @@ TEST_F(SongFlow, ShareKeysWhilePausedActOnlyWithANetwork) {
   auto buttons = [&] {
     int n = 0;
     for (const DrawCmd& c : game.draw().commands())
-      if (c.op == DrawOp::Sprite && (game.draw().text_of(c) == "spr_facebook" || game.draw().text_of(c) == "spr_twitter"))
+      if (c.op == DrawOp::Sprite &&
+          (game.draw().text_of(c) == "spr_facebook" || game.draw().text_of(c) == "spr_twitter"))
         ++n;
     return n;
   };

@@ -16,8 +16,8 @@ namespace lajur::test {
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("lajur-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+  path_ =
+      std::filesystem::temp_directory_path() / ("lajur-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
   std::filesystem::create_directories(path_);
 }
 

@@ -35,7 +35,6 @@ struct LaneCase {
 };
 void PrintTo(const LaneCase& c, std::ostream* os) { *os << c.idle; }
 
-
 class ToolsPrototypeLanes : public ToolsPrototype, public ::testing::WithParamInterface<LaneCase> {};
 
 TEST_P(ToolsPrototypeLanes, TheLaneKeyHoldsItAtItsSpeedAndReleasingLetsItStand) {

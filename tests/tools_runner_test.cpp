@@ -25,7 +25,7 @@ TEST(ToolsRunner, RecordEntersTheRoomWithStartValuesAndAScriptedTakeIsSaved) {
   const std::string script = dir.str() + "/take.txt";
   std::ofstream(script) << "2 press X\n3 release X\n32 press D\n33 release D\n60 press P\n61 release P\n";
   const RunResult r = run_lajur({"--headless", "--record", "garuda_pancasila", "--frames", "62", "--dump", "0,2,60",
-                           "--script", script, "--data-dir", dir.str()});
+                                 "--script", script, "--data-dir", dir.str()});
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 3u);
   EXPECT_TRUE(has(r.lines[0], "\"room\":\"room_rekam\",\"room_frame\":0")) << r.lines[0];
@@ -43,7 +43,8 @@ TEST(ToolsRunner, RecordEntersTheRoomWithStartValuesAndAScriptedTakeIsSaved) {
 
 TEST(ToolsRunner, RecordWithoutMusicRecordsBagimuNegeriAndPrototypesComeOnRequest) {
   test::TempDir dir;
-  const RunResult plain = run_lajur({"--headless", "--record", "--frames", "1", "--dump", "0", "--data-dir", dir.str()});
+  const RunResult plain =
+      run_lajur({"--headless", "--record", "--frames", "1", "--dump", "0", "--data-dir", dir.str()});
   ASSERT_EQ(plain.code, 0) << plain.err;
   EXPECT_TRUE(has(plain.lines[0], "\"global.bisabagimu\":1"));
   EXPECT_FALSE(has(plain.lines[0], "\"object\":\"tes_kuning\""));
@@ -55,11 +56,13 @@ TEST(ToolsRunner, RecordWithoutMusicRecordsBagimuNegeriAndPrototypesComeOnReques
 
 TEST(ToolsRunner, UnknownMusicOrARoomBesideRecordExitWithTwo) {
   test::TempDir dir;
-  const RunResult unknown = run_lajur({"--headless", "--record", "lagu_baru", "--frames", "1", "--data-dir", dir.str()});
+  const RunResult unknown =
+      run_lajur({"--headless", "--record", "lagu_baru", "--frames", "1", "--data-dir", dir.str()});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_TRUE(has(unknown.err, "unknown music 'lagu_baru'")) << unknown.err;
   EXPECT_TRUE(unknown.lines.empty());
-  const RunResult both = run_lajur({"--headless", "--record", "--room", "menu", "--frames", "1", "--data-dir", dir.str()});
+  const RunResult both =
+      run_lajur({"--headless", "--record", "--room", "menu", "--frames", "1", "--data-dir", dir.str()});
   EXPECT_EQ(both.code, 2);
   EXPECT_TRUE(has(both.err, "--room")) << both.err;
 }

@@ -50,7 +50,6 @@ struct EntriesCase {
 };
 void PrintTo(const EntriesCase& c, std::ostream* os) { *os << c.name; }
 
-
 class ToolsChartEntries : public ::testing::TestWithParam<EntriesCase> {};
 
 TEST_P(ToolsChartEntries, AreInOrderOfXAndEndWithTheMarker) {
@@ -79,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         EntriesCase{"NothingLaid", {}, {}},
         EntriesCase{"SortedByX",
                     {laid(4, kFret + 90), laid(0, kFret + 10), laid(2, kFret + 40)},
-                    {{"obj_green", kFret + 10}, {"obj_yellow", kFret + 40}, {"obj_orange", kFret + 90},
+                    {{"obj_green", kFret + 10},
+                     {"obj_yellow", kFret + 40},
+                     {"obj_orange", kFret + 90},
                      {"obj_pindah_room", kFret + 90 + kEnd}}},
         EntriesCase{"LanesInOrderAtOneX",
                     {laid(3, kFret + 20), laid(1, kFret + 20)},
@@ -256,8 +257,8 @@ TEST(ToolsRoundTrip, EveryLaidNoteComesBackOverItsFretAtItsMusicTimeAndIsTaken) 
     ASSERT_TRUE(taken_at.count(at)) << "the note at " << n.x << " stayed";
     const std::int64_t after_music = taken_at[at] - music_frame;
     // The bot presses when the fret stands over the note, so the frame is exact, well within one.
-    EXPECT_EQ(after_music, laid_at[at])
-        << "laid " << laid_at[at] << " frames after X, taken " << after_music << " frames after the music started";
+    EXPECT_EQ(after_music, laid_at[at]) << "laid " << laid_at[at] << " frames after X, taken " << after_music
+                                        << " frames after the music started";
   }
   EXPECT_EQ(game.globals().dapat, static_cast<double>(script.size()));
   EXPECT_EQ(game.globals().tinggal, 0);

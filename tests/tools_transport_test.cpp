@@ -56,7 +56,6 @@ struct PrecedenceCase {
 };
 void PrintTo(const PrecedenceCase& c, std::ostream* os) { *os << c.name; }
 
-
 class ToolsPrecedence : public ::testing::TestWithParam<PrecedenceCase> {};
 
 TEST_P(ToolsPrecedence, TenFramesMoveTheTransportGroupAsTheRulesSay) {

@@ -42,8 +42,8 @@ void write_entries(ini::Service& ini, const std::vector<ChartEntry>& entries) {
 bool written_whole(ini::Service& ini, const std::string& file, const std::vector<ChartEntry>& entries) {
   ini.open(file);
   const std::string last = section_of(entries.size() - 1);
-  const bool whole = ini.read_string(last, "name", "") == entries.back().name &&
-                     ini.read_real(last, "X", -1) == entries.back().x;
+  const bool whole =
+      ini.read_string(last, "name", "") == entries.back().name && ini.read_real(last, "X", -1) == entries.back().x;
   ini.close();
   return whole;
 }

@@ -36,8 +36,12 @@ void draw_prototype(World& w, Instance& self, bool pressed) {
 
 KindDesc prototype(std::string name, int lane, bool pressed, double speed) {
   const play::Box& b = play::kFretBox;
-  return {.name = std::move(name), .box = lajur::Box{b.x1, b.y1, b.x2, b.y2}, .depth = core::kDepthTrack,
-          .frames = 1, .image_speed = 1, .param = lane,
+  return {.name = std::move(name),
+          .box = lajur::Box{b.x1, b.y1, b.x2, b.y2},
+          .depth = core::kDepthTrack,
+          .frames = 1,
+          .image_speed = 1,
+          .param = lane,
           .on_step = [speed](World&, Instance& self) { self.speed = speed; },
           .on_draw = [pressed](World& w, Instance& self) { draw_prototype(w, self, pressed); }};
 }

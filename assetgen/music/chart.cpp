@@ -164,9 +164,7 @@ uint32_t bitReversed(uint32_t value) {
 std::vector<Row> selectRows(const std::vector<Candidate>& pool, const Config& config) {
   std::vector<const Candidate*> order;
   for (const Candidate& c : pool) order.push_back(&c);
-  auto rank = [&](const Candidate* c) {
-    return c->strength + (c->lead ? 2 : 0) + (c->held >= config.longMin ? 1 : 0);
-  };
+  auto rank = [&](const Candidate* c) { return c->strength + (c->lead ? 2 : 0) + (c->held >= config.longMin ? 1 : 0); };
   // Within one rank, a bit-reversed order spreads a partial level evenly
   // over the song instead of filling its start first.
   std::vector<uint32_t> spread(order.size());
@@ -297,8 +295,8 @@ double chartCost(const Chart& chart, const Config& config, double target) {
   double trailShare = double(chart.trails) / std::max(1, chart.hits + chart.trails);
   // A chart of nothing but long notes plays poorly, however much it scores.
   double longShare = double(chart.longNotes) / std::max(1, chart.hits);
-  return distance + std::abs(trailShare - 0.45) + std::max(0.0, longShare - 0.3) + (config.drums ? 0.08 : 0.0) + (config.chords ? 0.08 : 0.0) +
-         (0.45 - config.minGap) * 0.2;
+  return distance + std::abs(trailShare - 0.45) + std::max(0.0, longShare - 0.3) + (config.drums ? 0.08 : 0.0) +
+         (config.chords ? 0.08 : 0.0) + (0.45 - config.minGap) * 0.2;
 }
 
 }  // namespace
@@ -351,7 +349,8 @@ Chart generateChart(const Song& song, const ChartRequest& request) {
     size_t low = 1, high = (config.drums ? withDrums : leads).size();
     while (low < high) {
       config.budget = (low + high) / 2;
-      if (chartFor(config).perfectScore < target) low = config.budget + 1; else high = config.budget;
+      if (chartFor(config).perfectScore < target) low = config.budget + 1;
+      else high = config.budget;
     }
     for (size_t budget : {low, low > 1 ? low - 1 : low}) {
       config.budget = budget;

@@ -23,7 +23,7 @@ struct ChartObject {
 
 struct Chart {
   std::vector<ChartObject> objects;  // ordered along x, the end marker last
-  int hits = 0;    // tap notes and long notes
+  int hits = 0;                      // tap notes and long notes
   int longNotes = 0;
   int trails = 0;  // trail segments
   double perfectScore = 0;

@@ -19,9 +19,7 @@ namespace {
 using namespace lajur::music;
 
 // Outputs appear whole or not at all, so a failed run leaves nothing stale.
-void replaceFile(const std::string& temporary, const std::string& path) {
-  std::filesystem::rename(temporary, path);
-}
+void replaceFile(const std::string& temporary, const std::string& path) { std::filesystem::rename(temporary, path); }
 
 // The codec may overshoot sharp peaks a little: encode, listen to what
 // came out, and lower the gain until the decoded audio stays below full scale.

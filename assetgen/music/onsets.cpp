@@ -49,7 +49,8 @@ std::vector<std::vector<float>> spectra(const std::vector<float>& mono) {
     for (size_t i = 0; i < kWindow; ++i) buffer[i] = mono[start + i] * hann[i];
     fft(buffer);
     std::vector<float> magnitudes(kWindow / 2);
-    for (size_t k = 0; k < kWindow / 2; ++k) magnitudes[k] = static_cast<float>(std::log1p(100.0 * std::abs(buffer[k])));
+    for (size_t k = 0; k < kWindow / 2; ++k)
+      magnitudes[k] = static_cast<float>(std::log1p(100.0 * std::abs(buffer[k])));
     frames.push_back(std::move(magnitudes));
   }
   return frames;

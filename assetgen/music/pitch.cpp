@@ -72,10 +72,9 @@ std::optional<ChordSymbol> parseChordSymbol(std::string_view text) {
   auto root = takeRoot(rest);
   if (!root) return std::nullopt;
   static const std::pair<std::string_view, std::vector<int>> kQualities[] = {
-      {"", {0, 4, 7}},         {"m", {0, 3, 7}},        {"7", {0, 4, 7, 10}},
-      {"m7", {0, 3, 7, 10}},   {"maj7", {0, 4, 7, 11}}, {"sus2", {0, 2, 7}},
-      {"sus4", {0, 5, 7}},     {"dim", {0, 3, 6}},      {"aug", {0, 4, 8}},
-      {"5", {0, 7, 12}},       {"add9", {0, 4, 7, 14}}, {"6", {0, 4, 7, 9}},
+      {"", {0, 4, 7}},         {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},     {"m7", {0, 3, 7, 10}},
+      {"maj7", {0, 4, 7, 11}}, {"sus2", {0, 2, 7}},      {"sus4", {0, 5, 7}},      {"dim", {0, 3, 6}},
+      {"aug", {0, 4, 8}},      {"5", {0, 7, 12}},        {"add9", {0, 4, 7, 14}},  {"6", {0, 4, 7, 9}},
       {"m6", {0, 3, 7, 9}},    {"madd9", {0, 3, 7, 14}}, {"9", {0, 4, 7, 10, 14}},
   };
   for (const auto& [name, intervals] : kQualities) {

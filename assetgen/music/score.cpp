@@ -20,12 +20,12 @@ struct TypeInfo {
   Role role;
 };
 constexpr TypeInfo kTypes[] = {
-    {"drums", InstrumentType::kDrums, Role::kDrums},   {"kendang", InstrumentType::kKendang, Role::kDrums},
-    {"bass", InstrumentType::kBass, Role::kBass},      {"pad", InstrumentType::kPad, Role::kChords},
-    {"keys", InstrumentType::kKeys, Role::kChords},    {"power", InstrumentType::kPower, Role::kChords},
-    {"square", InstrumentType::kSquare, Role::kLead},  {"saw", InstrumentType::kSaw, Role::kLead},
-    {"pluck", InstrumentType::kPluck, Role::kLead},    {"suling", InstrumentType::kSuling, Role::kLead},
-    {"bell", InstrumentType::kBell, Role::kLead},      {"noise", InstrumentType::kNoise, Role::kEffect},
+    {"drums", InstrumentType::kDrums, Role::kDrums},  {"kendang", InstrumentType::kKendang, Role::kDrums},
+    {"bass", InstrumentType::kBass, Role::kBass},     {"pad", InstrumentType::kPad, Role::kChords},
+    {"keys", InstrumentType::kKeys, Role::kChords},   {"power", InstrumentType::kPower, Role::kChords},
+    {"square", InstrumentType::kSquare, Role::kLead}, {"saw", InstrumentType::kSaw, Role::kLead},
+    {"pluck", InstrumentType::kPluck, Role::kLead},   {"suling", InstrumentType::kSuling, Role::kLead},
+    {"bell", InstrumentType::kBell, Role::kLead},     {"noise", InstrumentType::kNoise, Role::kEffect},
 };
 constexpr std::string_view kRoleNames[] = {"drums", "bass", "chords", "lead", "effect"};
 constexpr std::string_view kDrumNames[] = {"kick", "snare", "hat", "ohat", "tom", "htom", "clap", "crash", "ride"};
@@ -173,7 +173,8 @@ class Parser {
     instrument.name = std::string(words[1]);
     instrument.line = line_;
     if (findInstrument(words[1])) fail("instrument '" + instrument.name + "' is defined twice");
-    auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeInfo& t) { return t.name == words[2]; });
+    auto type =
+        std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeInfo& t) { return t.name == words[2]; });
     if (type == std::end(kTypes)) fail("unknown instrument type '" + std::string(words[2]) + "'");
     instrument.type = type->type;
     instrument.role = type->role;
@@ -198,10 +199,10 @@ class Parser {
       double low, high;
     };
     static constexpr Range kRanges[] = {
-        {"vol", &Instrument::volume, 0, 4},       {"pan", &Instrument::pan, -1, 1},
-        {"rev", &Instrument::reverb, 0, 1},       {"drive", &Instrument::drive, 0, 20},
-        {"attack", &Instrument::attack, 0, 10},   {"decay", &Instrument::decay, 0, 10},
-        {"sustain", &Instrument::sustain, 0, 1},  {"release", &Instrument::release, 0, 10},
+        {"vol", &Instrument::volume, 0, 4},         {"pan", &Instrument::pan, -1, 1},
+        {"rev", &Instrument::reverb, 0, 1},         {"drive", &Instrument::drive, 0, 20},
+        {"attack", &Instrument::attack, 0, 10},     {"decay", &Instrument::decay, 0, 10},
+        {"sustain", &Instrument::sustain, 0, 1},    {"release", &Instrument::release, 0, 10},
         {"cutoff", &Instrument::cutoff, 20, 20000}, {"sweep", &Instrument::sweep, -48, 48},
     };
     for (const Range& range : kRanges) {

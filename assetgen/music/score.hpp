@@ -27,7 +27,20 @@
 
 namespace lajur::music {
 
-enum class InstrumentType { kDrums, kKendang, kBass, kPad, kKeys, kPower, kSquare, kSaw, kPluck, kSuling, kBell, kNoise };
+enum class InstrumentType {
+  kDrums,
+  kKendang,
+  kBass,
+  kPad,
+  kKeys,
+  kPower,
+  kSquare,
+  kSaw,
+  kPluck,
+  kSuling,
+  kBell,
+  kNoise
+};
 enum class Role { kDrums, kBass, kChords, kLead, kEffect };
 
 // Drum pieces of the two kits; a drum note's pitch is its piece.

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/game.hpp"
+#include "core/assets.hpp"
 #include "core/globals.hpp"
 #include "core/startup.hpp"
 #include "platform/desktop/desktop_device.hpp"
 #include "platform/desktop/events.hpp"
 #include "platform/desktop/music_follow.hpp"
 #include "platform/desktop/sync_meter.hpp"
-#include "core/assets.hpp"
 #include "song/song_room.hpp"
 #include "tools/recording.hpp"
 #if LAJUR_HAVE_SDL_SOUND
@@ -80,7 +80,10 @@ struct Game {
 #if LAJUR_HAVE_SDL_SOUND
         sound(core::asset_dir(), data_dir),
 #endif
-        store(data_dir), ini(store), world(data.kinds, data.rooms, Services{draw, sound, device, input, ini}, globals) {}
+        store(data_dir),
+        ini(store),
+        world(data.kinds, data.rooms, Services{draw, sound, device, input, ini}, globals) {
+  }
 
   bool start(const std::string& room) { return core::start_game(world, room); }
 };

@@ -22,9 +22,9 @@ struct TouchKey {
 
 struct Finger {
   int id = 0;
-  double x = 0, y = 0;       // touch space
-  bool went_down = false;    // in this frame
-  bool went_up = false;      // in this frame; the finger is gone next frame
+  double x = 0, y = 0;     // touch space
+  bool went_down = false;  // in this frame
+  bool went_up = false;    // in this frame; the finger is gone next frame
 };
 
 class Input {

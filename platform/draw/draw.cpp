@@ -34,8 +34,8 @@ std::uint32_t Draw::store(std::string_view s, std::uint32_t* len) {
 void Draw::perspective(Vec3 eye, Vec3 target, Vec3 up, const Lens& lens) {
   ortho_now_ = false;
   DrawCmd& c = push(DrawOp::Perspective);
-  const double v[] = {eye.x,   eye.y, eye.z, target.x,          target.y,    target.z,
-                      up.x,    up.y,  up.z,  lens.fov_y_degrees, lens.aspect, lens.near_plane,
+  const double v[] = {eye.x,         eye.y, eye.z, target.x,           target.y,    target.z,
+                      up.x,          up.y,  up.z,  lens.fov_y_degrees, lens.aspect, lens.near_plane,
                       lens.far_plane};
   for (int k = 0; k < 13; ++k) c.a[k] = static_cast<float>(v[k]);
 }
@@ -67,9 +67,10 @@ void Draw::transform(double rotation_z_degrees, Vec3 t) { wanted_ = {rotation_z_
 void Draw::reset_transform() { wanted_ = {}; }
 
 DrawCmd& Draw::push_shape(DrawOp op) {
-  const bool same = wanted_.identity == recorded_.identity &&
-                    (wanted_.identity || (wanted_.rotation == recorded_.rotation && wanted_.offset.x == recorded_.offset.x &&
-                                          wanted_.offset.y == recorded_.offset.y && wanted_.offset.z == recorded_.offset.z));
+  const bool same =
+      wanted_.identity == recorded_.identity &&
+      (wanted_.identity || (wanted_.rotation == recorded_.rotation && wanted_.offset.x == recorded_.offset.x &&
+                            wanted_.offset.y == recorded_.offset.y && wanted_.offset.z == recorded_.offset.z));
   if (!same) {
     if (wanted_.identity) {
       push(DrawOp::ResetTransform);

@@ -45,13 +45,13 @@ enum class DrawOp : std::uint8_t {
   SetAlpha,     // a0
   Transform,    // a: rotation about z (degrees), then translation xyz
   ResetTransform,
-  Box,          // a: corner 1 xyz, corner 2 xyz, repeat h, v, texture slot
-  Floor,        // a: x1 y1 z1 x2 y2 z2, repeat h, v, texture slot
-  Wall,         // a: x, y1, y2, z1, z2; text: picture
-  Sprite,       // a: x, y, xscale, yscale, frame; text: picture
-  Background,   // a: x, y; text: picture
-  Text,         // a: x, y, wrap width (0 = none); text; font; space
-  Rect,         // a: x1 y1 x2 y2
+  Box,         // a: corner 1 xyz, corner 2 xyz, repeat h, v, texture slot
+  Floor,       // a: x1 y1 z1 x2 y2 z2, repeat h, v, texture slot
+  Wall,        // a: x, y1, y2, z1, z2; text: picture
+  Sprite,      // a: x, y, xscale, yscale, frame; text: picture
+  Background,  // a: x, y; text: picture
+  Text,        // a: x, y, wrap width (0 = none); text; font; space
+  Rect,        // a: x1 y1 x2 y2
   // Every command carries the colour (i: rgb) and alpha in force when it was recorded.
 };
 
@@ -59,7 +59,7 @@ struct DrawCmd {
   DrawOp op;
   TextSpace space = TextSpace::Room;
   std::int32_t i = 0;
-  float a[13] = {};  // room and overlay coordinates need no more precision
+  float a[13] = {};                      // room and overlay coordinates need no more precision
   std::uint32_t text = 0, text_len = 0;  // into the frame's string store
   std::uint32_t font = 0, font_len = 0;
   float alpha = 1;

@@ -39,7 +39,7 @@ void FrameClock::follow_music(double music_time, long frame_of_music_start) {
   const double ideal_origin = wall - music_time - static_cast<double>(frame_of_music_start) / fps_;
   const double error = ideal_origin - origin_;
   if (std::fabs(error) > 0.25) origin_ = ideal_origin;  // a seek or a long stall: jump
-  else origin_ += error * 0.1;                         // otherwise ease towards it
+  else origin_ += error * 0.1;                          // otherwise ease towards it
 }
 
 }  // namespace lajur

@@ -42,8 +42,8 @@ std::vector<std::string> Registry::finalize() {
     for (const auto& kh : k.desc.on_key_pressed) k.pressed_keys.add(kh.key);
     for (const auto& kh : k.desc.on_key_released) k.released_keys.add(kh.key);
     for (const auto& kh : k.desc.on_key_held) k.held_keys.add(kh.key);
-    k.has_keys = !k.desc.on_key_pressed.empty() || !k.desc.on_key_released.empty() ||
-                 !k.desc.on_key_held.empty() || static_cast<bool>(k.desc.on_no_key);
+    k.has_keys = !k.desc.on_key_pressed.empty() || !k.desc.on_key_released.empty() || !k.desc.on_key_held.empty() ||
+                 static_cast<bool>(k.desc.on_no_key);
     k.has_timers = std::any_of(k.desc.on_timer.begin(), k.desc.on_timer.end(),
                                [](const Handler& h) { return static_cast<bool>(h); });
     k.has_touch = static_cast<bool>(k.desc.on_touch_held) || static_cast<bool>(k.desc.on_touch_released);

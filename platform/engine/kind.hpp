@@ -58,7 +58,7 @@ struct KindDesc {
   int depth = 0;  // larger depths draw first
   bool visible = true;
   bool camera = false;  // its presence makes a room render in 3D
-  int frames = 1;  // animation length in images
+  int frames = 1;       // animation length in images
   double image_speed = 0;
   int param = 0;  // the lane, song slot or step this kind stands for
   std::string sprite{};

@@ -40,8 +40,7 @@ struct LayoutExpander {
 };
 
 // Parses one layout; on failure returns nullopt and says why in *error.
-std::optional<RoomDesc> parse_room_layout(std::string_view text, const LayoutExpander& expand,
-                                          std::string* error);
+std::optional<RoomDesc> parse_room_layout(std::string_view text, const LayoutExpander& expand, std::string* error);
 
 class RoomSet {
  public:

@@ -458,7 +458,8 @@ void World::run_drawing() {
     const Instance& inst = slots_[s];
     if (!inst.alive || inst.asleep || !inst.visible || !kind_of(inst).desc.on_draw) continue;
     size_t at = bucket_of(inst.depth, &last);
-    if (at == depths_.size() || depths_[at].first != inst.depth) depths_.insert(depths_.begin() + static_cast<long>(at), {inst.depth, 0});
+    if (at == depths_.size() || depths_[at].first != inst.depth)
+      depths_.insert(depths_.begin() + static_cast<long>(at), {inst.depth, 0});
     ++depths_[at].second;
     draw_order_.emplace_back(inst.depth, s);
   }
@@ -494,7 +495,8 @@ void World::leave_room() {
   }
   free_slots_.clear();
   pending_free_.clear();
-  for (std::uint32_t s = 0; s < slots_.size(); ++s) free_slots_.push_back(static_cast<std::uint32_t>(slots_.size()) - 1 - s);
+  for (std::uint32_t s = 0; s < slots_.size(); ++s)
+    free_slots_.push_back(static_cast<std::uint32_t>(slots_.size()) - 1 - s);
   awake_.clear();
   ++awake_version_;
   sleepers_.clear();

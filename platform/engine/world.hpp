@@ -30,7 +30,9 @@ class Draw;
 class Sound;
 class Device;
 class Input;
-namespace ini { class Service; }
+namespace ini {
+class Service;
+}
 
 // Game-wide state that outlives rooms (the game's globals derive from it).
 class WorldState {
@@ -47,7 +49,17 @@ struct Services {
 };
 
 enum class Phase : int {
-  RoomEntry, Timers, Keys, Touches, Step, Motion, Overlaps, EndStep, Animation, Drawing, RoomEnd,
+  RoomEntry,
+  Timers,
+  Keys,
+  Touches,
+  Step,
+  Motion,
+  Overlaps,
+  EndStep,
+  Animation,
+  Drawing,
+  RoomEnd,
 };
 
 class World {
@@ -84,7 +96,7 @@ class World {
   const RoomSet& rooms() const { return rooms_; }
 
   // Time and rooms.
-  std::int64_t frame() const { return frame_; }          // the frame now running
+  std::int64_t frame() const { return frame_; }  // the frame now running
   std::int64_t room_frame() const { return room_frame_; }
   // The room now running; an empty one before the first frame.
   const RoomDesc& room() const { return room_ ? *room_ : no_room_; }

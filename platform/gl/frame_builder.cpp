@@ -158,7 +158,8 @@ Vec3 FrameBuilder::away_from_eye(Vec3 p, double distance) const {
 }
 
 void FrameBuilder::emit(const BatchState& state, const Vertex* v, std::uint32_t n) {
-  const bool opaque = perspective_ && state.depth_write && std::all_of(v, v + n, [](const Vertex& x) { return x.a == 255; });
+  const bool opaque =
+      perspective_ && state.depth_write && std::all_of(v, v + n, [](const Vertex& x) { return x.a == 255; });
   if (opaque) {
     auto it = std::find_if(opaque_.begin(), opaque_.begin() + static_cast<std::ptrdiff_t>(opaque_used_),
                            [&](const Bucket& b) { return b.state == state; });
@@ -239,8 +240,8 @@ void FrameBuilder::text(const Draw& draw, const DrawCmd& c) {
   const std::string_view font = fonts_.has(asked) ? asked : kFallbackFont;
   const double x = c.a[0], y = c.a[1];
   fonts_.layout(draw.text_of(c), font, c.a[2], stretch_, [&](const GlyphQuad& g) {
-    quad({x + g.x0, y + g.y0, 0}, {x + g.x1, y + g.y0, 0}, {x + g.x1, y + g.y1, 0}, {x + g.x0, y + g.y1, 0}, g.u0,
-         g.v0, g.u1, g.v1);
+    quad({x + g.x0, y + g.y0, 0}, {x + g.x1, y + g.y0, 0}, {x + g.x1, y + g.y1, 0}, {x + g.x0, y + g.y1, 0}, g.u0, g.v0,
+         g.u1, g.v1);
   });
   submit(textures_.font(asked), c);
 }

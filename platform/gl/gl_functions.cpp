@@ -9,11 +9,11 @@ bool Functions::load(ProcLoader loader, std::string* missing) {
   (void)missing;
 #define LAJUR_GL_LOAD(name) name = &::name;
 #else
-#define LAJUR_GL_LOAD(name)                                               \
-  name = reinterpret_cast<decltype(&::name)>(loader(#name));              \
-  if (!name) {                                                            \
-    if (missing) *missing = #name;                                        \
-    return false;                                                         \
+#define LAJUR_GL_LOAD(name)                                  \
+  name = reinterpret_cast<decltype(&::name)>(loader(#name)); \
+  if (!name) {                                               \
+    if (missing) *missing = #name;                           \
+    return false;                                            \
   }
 #endif
   LAJUR_GL_FUNCTIONS(LAJUR_GL_LOAD)

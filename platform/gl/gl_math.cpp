@@ -1,6 +1,5 @@
 #include "platform/gl/gl_math.hpp"
 
-
 namespace lajur::gl {
 
 namespace {

@@ -41,10 +41,13 @@ bool save_png(const std::string& path, const Image& image, bool with_alpha) {
   if (image.empty()) return false;
   // Committed references stay small; the time it costs is nothing beside a frame's.
   stbi_write_png_compression_level = 9;
-  if (with_alpha) return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+  if (with_alpha)
+    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
   std::vector<std::uint8_t> rgb;
   rgb.reserve(image.rgba.size() / 4 * 3);
-  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) rgb.insert(rgb.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i), image.rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+    rgb.insert(rgb.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+               image.rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
   return stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3) != 0;
 }
 
@@ -52,14 +55,17 @@ Image half_size(const Image& image) {
   Image out{image.width / 2, image.height / 2, {}};
   out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
   auto at = [&](int x, int y, int ch) {
-    return static_cast<int>(image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(ch)]);
+    return static_cast<int>(
+        image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4 +
+                   static_cast<size_t>(ch)]);
   };
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x)
       for (int ch = 0; ch < 4; ++ch) {
-        const int sum = at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) + at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch);
-        out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(ch)] =
-            static_cast<std::uint8_t>((sum + 2) / 4);
+        const int sum =
+            at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) + at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch);
+        out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4 +
+                 static_cast<size_t>(ch)] = static_cast<std::uint8_t>((sum + 2) / 4);
       }
   return out;
 }

@@ -143,7 +143,8 @@ struct Renderer::State {
     gl.glEnableVertexAttribArray(1);
     gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
     gl.glEnableVertexAttribArray(2);
-    gl.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    gl.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                             reinterpret_cast<const void*>(offsetof(Vertex, r)));
   }
 
   void apply(const BatchState& b) const {

@@ -61,8 +61,7 @@ std::string read_args(ScriptAction& a, const std::vector<std::string>& args) {
       if (!parse_double(args[1], &a.x) || !parse_double(args[2], &a.y)) return "touch position must be two numbers";
       return {};
     }
-    case ScriptAction::Suspend:
-      return {};
+    case ScriptAction::Suspend: return {};
     case ScriptAction::Network:
     case ScriptAction::Autoplay:
       if (args[0] != "on" && args[0] != "off") return "expected on or off, not '" + args[0] + "'";
@@ -96,9 +95,11 @@ std::vector<ScriptAction> parse_script(std::string_view text, std::optional<Scri
     if (w.empty()) continue;
     ScriptAction a;
     a.line = number;
-    if (!parse_long(w[0], &a.frame) || a.frame < 0) return fail("frame must be a whole number >= 0, not '" + w[0] + "'");
+    if (!parse_long(w[0], &a.frame) || a.frame < 0)
+      return fail("frame must be a whole number >= 0, not '" + w[0] + "'");
     if (w.size() < 2) return fail("missing action after the frame number");
-    const auto* found = std::find_if(std::begin(kActions), std::end(kActions), [&](const ActionName& n) { return n.name == w[1]; });
+    const auto* found =
+        std::find_if(std::begin(kActions), std::end(kActions), [&](const ActionName& n) { return n.name == w[1]; });
     if (found == std::end(kActions)) return fail("unknown action '" + w[1] + "'");
     a.type = found->type;
     const size_t given = w.size() - 2;
@@ -109,7 +110,8 @@ std::vector<ScriptAction> parse_script(std::string_view text, std::optional<Scri
     if (std::string msg = read_args(a, {w.begin() + 2, w.end()}); !msg.empty()) return fail(msg);
     actions.push_back(a);
   }
-  std::stable_sort(actions.begin(), actions.end(), [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+  std::stable_sort(actions.begin(), actions.end(),
+                   [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
   return actions;
 }
 

@@ -26,12 +26,11 @@ void lajur_open_url(const char* url);
 int lajur_message_box(const char* text, int with_cancel);
 
 // The page around the canvas.
-void lajur_page_ready(void);                 // the first frame is on screen
-void lajur_page_room(const char* room);      // a room's first frame is on screen
-void lajur_page_closed(void);                // the game quit: show the closing screen
-void lajur_page_problem(const char* text);   // the game cannot start: say why
+void lajur_page_ready(void);                // the first frame is on screen
+void lajur_page_room(const char* room);     // a room's first frame is on screen
+void lajur_page_closed(void);               // the game quit: show the closing screen
+void lajur_page_problem(const char* text);  // the game cannot start: say why
 // Copies the address's search part into buf (size bytes with the final 0); gives its whole length.
 int lajur_page_query(char* buf, int size);
 void lajur_page_frame_time(double interval_ms, double work_ms);
-
 }

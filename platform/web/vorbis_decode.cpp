@@ -29,8 +29,8 @@ extern "C" {
 // Decodes a whole OGG Vorbis file into planar float samples, channel after
 // channel; the caller frees them with lajur_free. nullptr when the bytes are
 // no Vorbis file the decoder can read.
-EMSCRIPTEN_KEEPALIVE float* lajur_decode_vorbis(const unsigned char* bytes, int length, int* channels,
-                                                int* sample_rate, int* frames) {
+EMSCRIPTEN_KEEPALIVE float* lajur_decode_vorbis(const unsigned char* bytes, int length, int* channels, int* sample_rate,
+                                                int* frames) {
   short* interleaved = nullptr;
   const int n = stb_vorbis_decode_memory(bytes, length, channels, sample_rate, &interleaved);
   if (n <= 0 || *channels <= 0 || !interleaved) {

@@ -9,26 +9,23 @@
 #include "feedback/overlay_draw.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/sound/sound.hpp"
+#include "play/scoring.hpp"
 
 namespace lajur::feedback {
 
 namespace {
 
-KindId g_banner[kMilestoneCount + 1], g_popup[kMilestoneCount + 1];
-
-// Milestone k: its count, 20 k; its bonus, 1000 k.
-int count_of(int k) { return kMilestoneStep * k; }
-double bonus_of(int k) { return kMilestoneBonusStep * k; }
+KindId g_banner[play::kMilestoneCount + 1], g_popup[play::kMilestoneCount + 1];
 
 void controller_step(World& w, Instance&) {
   core::Globals& g = core::globals(w);
-  for (int k = 1; k <= kMilestoneCount; ++k) {
-    if (g.combo != count_of(k) || g.combo_ke20 != k - 1) continue;
+  for (int k = 1; k <= play::kMilestoneCount; ++k) {
+    if (g.combo != play::milestone_combo(k) || g.combo_ke20 != k - 1) continue;
     w.sound().play("combo_combo", false, 10);
     g.combo_ke20 += 1;
     w.create(g_banner[k], 0, 0);
     w.create(g_popup[k], 0, 0);
-    core::add_to_active_score(w, bonus_of(k));
+    core::add_to_active_score(w, play::milestone_bonus(k));
   }
   if (g.combo == 0) g.combo_ke20 = 0;
 }
@@ -38,7 +35,7 @@ void draw_banner(World& w, int k) {
   begin_overlay(d);
   d.colour(Colour::hex(0xFF0000));
   d.text("COMBO", 275, 100, "font8");
-  d.text(std::to_string(count_of(k)) + "X", count_of(k) < 100 ? 295 : 285, 145, "font8");
+  d.text(std::to_string(play::milestone_combo(k)) + "X", play::milestone_combo(k) < 100 ? 295 : 285, 145, "font8");
   end_overlay(d);
 }
 
@@ -46,7 +43,7 @@ void draw_popup(World& w, int k) {
   Draw& d = w.draw();
   begin_overlay(d);
   d.colour(Colour::hex(0x800080));
-  d.text("+" + core::plain_number(bonus_of(k)), 20, 130, "debug");
+  d.text("+" + core::plain_number(play::milestone_bonus(k)), 20, 130, "debug");
   end_overlay(d);
 }
 
@@ -58,8 +55,8 @@ Handler live_for_milestone() {
 
 void register_milestones(Registry& r) {
   r.add({.name = "buat_combo20", .visible = false, .on_step = controller_step});
-  for (int k = 1; k <= kMilestoneCount; ++k) {
-    const std::string n = std::to_string(count_of(k));
+  for (int k = 1; k <= play::kMilestoneCount; ++k) {
+    const std::string n = std::to_string(play::milestone_combo(k));
     g_banner[k] = r.add({.name = "draw_combo" + n,
                          .depth = core::kDepthMilestone,
                          .param = k,

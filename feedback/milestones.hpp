@@ -6,9 +6,6 @@
 
 namespace lajur::feedback {
 
-inline constexpr int kMilestoneCount = 13;
-inline constexpr int kMilestoneStep = 20;
-inline constexpr double kMilestoneBonusStep = 1000;
 inline constexpr int kMilestoneLife = 50;
 
 void register_milestones(Registry& r);

@@ -8,12 +8,12 @@
 #include "platform/engine/world.hpp"
 #include "play/lanes.hpp"
 #include "play/rig.hpp"
+#include "play/scoring.hpp"
 
 namespace lajur::play {
 
 namespace {
 
-constexpr double kHitScore = 70;
 constexpr double kDroppedGain = 0.1;
 constexpr int kMissedPressHaptic = 3;
 
@@ -22,7 +22,7 @@ const RigKinds& k() { return rig_kinds(); }
 void count_hit(World& w) {
   core::Globals& g = core::globals(w);
   core::all_music_gain(w, 1);
-  core::add_to_active_score(w, kHitScore);
+  core::add_to_active_score(w, kNoteScore);
   g.combo += 1;
   g.dapat += 1;
 }
@@ -46,7 +46,7 @@ void long_hit(World& w, Instance& fret, Instance& note) {
 
 void trail_score(World& w, Instance& segment, Instance& fret) {
   const int lane = w.kind_of(segment).desc.param;
-  core::add_to_active_score(w, kHitScore);
+  core::add_to_active_score(w, kNoteScore);
   w.destroy(segment);
   feedback::show_flame(w, lane, fret);
 }

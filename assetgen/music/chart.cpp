@@ -8,23 +8,22 @@
 #include <set>
 #include <sstream>
 
+#include "play/chart_placement.hpp"
 #include "play/constants.hpp"
 #include "play/lanes.hpp"
+#include "play/scoring.hpp"
 
 namespace lajur::music {
 namespace {
 
 using play::kLaneCount;
 
-constexpr double kUnitsPerSecond = play::kRigSpeed * play::kFramesPerSecond;
+using play::kUnitsPerSecond;
 // A fresh press after a flash is the least; players like a little more.
 constexpr int kHardLaneGapFrames = play::kFlashFrames + 1;
 constexpr int kPreferredLaneGapFrames = 12;
 constexpr int kFramesAfterTrail = 8;
 constexpr int kMinTrailSegments = 3;
-constexpr int kPointsPerNote = 70;
-constexpr int kMilestoneStep = 20;
-constexpr int kMilestoneCount = 13;
 // Notes start once the activation window and the view ahead of it have
 // passed the track's start, and stop a little before the music does.
 constexpr double kFirstNoteSeconds = (play::kWindowAhead + 70.0) / kUnitsPerSecond + 0.3;
@@ -62,10 +61,6 @@ int metricStrength(double beat, int beatsPerBar) {
   if (on(0.5)) return 1;
   return 0;
 }
-
-int frameOf(double seconds) { return static_cast<int>(std::lround(seconds * play::kFramesPerSecond)); }
-
-double xOfFrame(int frame) { return play::kFretX + play::kRigSpeed * frame; }
 
 std::vector<Candidate> leadCandidates(const Song& song) {
   std::vector<Candidate> found;
@@ -201,7 +196,7 @@ std::vector<std::vector<PlacedNote>> placeRows(const std::vector<Row>& rows, con
   int hitsSoFar = 0;
   for (const Row& row : rows) {
     const Candidate& c = *row.main;
-    int frame = frameOf(c.time);
+    int frame = play::frame_of_seconds(c.time);
     std::vector<PlacedNote> notes;
     int lane = pickLane(book, c.lead ? c.contourLane : drumLane(book, c), frame, -1);
     if (lane < 0) continue;
@@ -214,14 +209,14 @@ std::vector<std::vector<PlacedNote>> placeRows(const std::vector<Row>& rows, con
     notes.push_back(first);
     // A chord must not step over a milestone count: two hits in one frame
     // would skip the bonus and every later one of the run.
-    bool chordAllowed = row.partner && (hitsSoFar + 1) % kMilestoneStep != 0;
+    bool chordAllowed = row.partner && (hitsSoFar + 1) % play::kMilestoneStep != 0;
     if (chordAllowed) {
       int partnerLane = pickLane(book, drumLane(book, *row.partner), frame, lane);
       if (partnerLane >= 0) notes.push_back(PlacedNote{frame, partnerLane, 0});
     }
     for (const PlacedNote& note : notes) {
       if (note.trailSegments > 0) {
-        double endX = xOfFrame(frame) + note.trailSegments * play::kTrailSpacing;
+        double endX = play::x_of_frame(frame) + note.trailSegments * play::kTrailSpacing;
         book.hold(note.lane, static_cast<int>(std::ceil((endX - play::kFretX) / play::kRigSpeed)));
       } else {
         book.tap(note.lane, frame);
@@ -239,7 +234,7 @@ Chart buildChart(const std::vector<std::vector<PlacedNote>>& rows, double musicE
   for (const auto& row : rows) {
     for (const PlacedNote& note : row) {
       const auto& names = play::kLanes[note.lane];
-      double x = xOfFrame(note.frame);
+      double x = play::x_of_frame(note.frame);
       double y = play::kLaneY[note.lane];
       chart.objects.push_back({std::string(note.trailSegments > 0 ? names.long_note : names.tap_note), x, y});
       for (int k = 1; k <= note.trailSegments; ++k) {
@@ -301,11 +296,7 @@ double chartCost(const Chart& chart, const Config& config, double target) {
 
 }  // namespace
 
-double perfectScore(int hits, int trails) {
-  double bonus = 0;
-  for (int k = 1; k <= kMilestoneCount && kMilestoneStep * k <= hits; ++k) bonus += 1000.0 * k;
-  return kPointsPerNote * double(hits + trails) + bonus;
-}
+double perfectScore(int hits, int trails) { return play::perfect_score(hits, trails); }
 
 std::vector<double> chartableOnsets(const Song& song) {
   std::vector<double> times;

@@ -25,15 +25,15 @@ using namespace lajur::music;
 
 constexpr double kFrame = 1.0 / play::kFramesPerSecond;
 
-std::string assetPath(const std::string& relative) { return std::string(LAJUR_ASSET_DIR) + "/" + relative; }
-std::string scorePath(const std::string& name) {
+std::string asset_path(const std::string& relative) { return std::string(LAJUR_ASSET_DIR) + "/" + relative; }
+std::string score_path(const std::string& name) {
   return std::string(LAJUR_MUSIC_SOURCE_DIR) + "/songs/" + name + ".score";
 }
 
 double decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
 
 // Onset times of a chart's tap and long notes, read from its file.
-std::vector<double> chartNoteTimes(const std::string& path) {
+std::vector<double> chart_note_times(const std::string& path) {
   std::ifstream in(path);
   std::string line, name;
   std::vector<double> times;
@@ -49,7 +49,7 @@ std::vector<double> chartNoteTimes(const std::string& path) {
   return times;
 }
 
-std::vector<std::string> songNames() {
+std::vector<std::string> song_names() {
   std::vector<std::string> names;
   for (const core::SongSlot& slot : core::slots()) {
     if (slot.playable()) names.push_back(std::string(slot.music));
@@ -57,29 +57,29 @@ std::vector<std::string> songNames() {
   return names;
 }
 
-std::vector<float> monoOf(const StereoBuffer& audio) {
+std::vector<float> mono_of(const StereoBuffer& audio) {
   std::vector<float> mono(audio.frames());
   for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (audio.left[i] + audio.right[i]);
   return mono;
 }
 
 // Decoding is shared by the tests of one process (ctest runs each alone).
-const DecodedAudio& decodedSong(const std::string& name) {
+const DecodedAudio& decoded_song(const std::string& name) {
   static std::map<std::string, DecodedAudio> cache;
   auto found = cache.find(name);
-  if (found == cache.end()) found = cache.emplace(name, readOgg(assetPath("music/" + name + ".ogg"))).first;
+  if (found == cache.end()) found = cache.emplace(name, read_ogg(asset_path("music/" + name + ".ogg"))).first;
   return found->second;
 }
 
 class MusicSong : public testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override { score_ = loadScore(scorePath(GetParam())); }
+  void SetUp() override { score_ = load_score(score_path(GetParam())); }
   Song score_;
 };
 
 TEST_P(MusicSong, LastsOneAndAHalfToThreeMinutesWithoutClipping) {
-  const DecodedAudio& song = decodedSong(GetParam());
-  EXPECT_EQ(song.sampleRate, kSampleRate);
+  const DecodedAudio& song = decoded_song(GetParam());
+  EXPECT_EQ(song.sample_rate, kSampleRate);
   EXPECT_GE(song.seconds(), 90.0);
   EXPECT_LE(song.seconds(), 180.0);
   EXPECT_LT(peak(song.audio), 1.0) << "clips";
@@ -87,19 +87,19 @@ TEST_P(MusicSong, LastsOneAndAHalfToThreeMinutesWithoutClipping) {
 }
 
 TEST_P(MusicSong, ChartNotesFallOnOnsetsHeardInTheMusic) {
-  const DecodedAudio& song = decodedSong(GetParam());
-  std::vector<double> onsets = detectOnsets(monoOf(song.audio), song.sampleRate);
-  std::vector<double> noteTimes = chartNoteTimes(assetPath("charts/" + GetParam() + ".ini"));
-  ASSERT_FALSE(noteTimes.empty());
-  double onBeat = matchedFraction(noteTimes, onsets, kFrame);
-  EXPECT_GE(onBeat, 0.9);
+  const DecodedAudio& song = decoded_song(GetParam());
+  std::vector<double> onsets = detect_onsets(mono_of(song.audio), song.sample_rate);
+  std::vector<double> note_times = chart_note_times(asset_path("charts/" + GetParam() + ".ini"));
+  ASSERT_FALSE(note_times.empty());
+  double on_beat = matched_fraction(note_times, onsets, kFrame);
+  EXPECT_GE(on_beat, 0.9);
   // The detector must not hear onsets everywhere: between the grid of
   // sixteenths, the same notes find far fewer.
   double sixteenth = 15.0 / score_.tempo;
-  std::vector<double> offGrid;
-  for (double t : noteTimes) offGrid.push_back(t + sixteenth / 2.0);
-  double between = matchedFraction(offGrid, onsets, kFrame);
-  EXPECT_LT(between, onBeat * 0.5) << "on the notes " << onBeat << ", between them " << between;
+  std::vector<double> off_grid;
+  for (double t : note_times) off_grid.push_back(t + sixteenth / 2.0);
+  double between = matched_fraction(off_grid, onsets, kFrame);
+  EXPECT_LT(between, on_beat * 0.5) << "on the notes " << on_beat << ", between them " << between;
 }
 
 TEST_P(MusicSong, EveryPartIsAudibleOnItsOwn) {
@@ -108,14 +108,14 @@ TEST_P(MusicSong, EveryPartIsAudibleOnItsOwn) {
   std::vector<StereoBuffer> rendered(roles.size());
   std::vector<std::thread> workers;
   for (size_t i = 0; i < roles.size(); ++i) {
-    workers.emplace_back([&, i] { rendered[i] = mixSong(score_, {roles[i]}); });
+    workers.emplace_back([&, i] { rendered[i] = mix_song(score_, {roles[i]}); });
   }
   for (std::thread& worker : workers) worker.join();
-  std::map<Role, double> roleRms;
+  std::map<Role, double> role_rms;
   StereoBuffer sum;
   for (size_t r = 0; r < roles.size(); ++r) {
     StereoBuffer& alone = rendered[r];
-    roleRms[roles[r]] = rms(alone);
+    role_rms[roles[r]] = rms(alone);
     if (sum.frames() == 0) {
       sum = std::move(alone);
       continue;
@@ -126,21 +126,22 @@ TEST_P(MusicSong, EveryPartIsAudibleOnItsOwn) {
     }
   }
   double mix = decibels(rms(sum));
-  for (const auto& [role, level] : roleRms) {
-    EXPECT_GT(decibels(level), mix - 20.0) << "the " << roleName(role) << " part is buried";
+  for (const auto& [role, level] : role_rms) {
+    EXPECT_GT(decibels(level), mix - 20.0) << "the " << role_name(role) << " part is buried";
     EXPECT_LE(decibels(level), mix + 20.0);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySong, MusicSong, testing::ValuesIn(songNames()),
+INSTANTIATE_TEST_SUITE_P(EverySong, MusicSong, testing::ValuesIn(song_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(MusicSongs, AreEquallyLoud) {
-  std::vector<std::string> names = songNames();
+  std::vector<std::string> names = song_names();
   std::vector<double> levels(names.size());
   std::vector<std::thread> workers;
   for (size_t i = 0; i < names.size(); ++i) {
-    workers.emplace_back([&, i] { levels[i] = decibels(rms(readOgg(assetPath("music/" + names[i] + ".ogg")).audio)); });
+    workers.emplace_back(
+        [&, i] { levels[i] = decibels(rms(read_ogg(asset_path("music/" + names[i] + ".ogg")).audio)); });
   }
   for (std::thread& worker : workers) worker.join();
   auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
@@ -150,8 +151,8 @@ TEST(MusicSongs, AreEquallyLoud) {
 
 // The lead as steps between notes: pitch interval and length ratio, so a
 // tune and its transposition look alike.
-std::set<std::vector<int>> leadPhrases(const Song& song) {
-  const Part* lead = song.partsOf(Role::kLead).front();
+std::set<std::vector<int>> lead_phrases(const Song& song) {
+  const Part* lead = song.parts_of(Role::kLead).front();
   std::vector<std::pair<int, int>> steps;
   for (size_t i = 1; i < lead->notes.size(); ++i) {
     const Note& a = lead->notes[i - 1];
@@ -171,7 +172,7 @@ std::set<std::vector<int>> leadPhrases(const Song& song) {
   return phrases;
 }
 
-double sharedFraction(const std::set<std::vector<int>>& a, const std::set<std::vector<int>>& b) {
+double shared_fraction(const std::set<std::vector<int>>& a, const std::set<std::vector<int>>& b) {
   if (a.empty()) return 0.0;
   size_t shared = 0;
   for (const auto& phrase : a) shared += b.count(phrase);
@@ -179,16 +180,16 @@ double sharedFraction(const std::set<std::vector<int>>& a, const std::set<std::v
 }
 
 TEST(MusicSongs, DifferInTempoKeyAndTune) {
-  std::vector<std::string> names = songNames();
+  std::vector<std::string> names = song_names();
   std::vector<Song> scores;
-  for (const std::string& name : names) scores.push_back(loadScore(scorePath(name)));
+  for (const std::string& name : names) scores.push_back(load_score(score_path(name)));
   for (size_t i = 0; i < scores.size(); ++i) {
     for (size_t j = i + 1; j < scores.size(); ++j) {
       const Song& a = scores[i];
       const Song& b = scores[j];
       EXPECT_FALSE(a.tempo == b.tempo && a.key == b.key) << names[i] << " and " << names[j];
-      auto pa = leadPhrases(a), pb = leadPhrases(b);
-      double shared = std::max(sharedFraction(pa, pb), sharedFraction(pb, pa));
+      auto pa = lead_phrases(a), pb = lead_phrases(b);
+      double shared = std::max(shared_fraction(pa, pb), shared_fraction(pb, pa));
       EXPECT_LE(shared, 0.25) << names[i] << " and " << names[j] << " share " << shared << " of their lead";
     }
   }
@@ -202,10 +203,10 @@ TEST(MusicSharing, IdenticalTunesAreCaught) {
   char first[512], second[512];
   std::snprintf(first, sizeof first, base, "");
   std::snprintf(second, sizeof second, base, "^5");
-  auto a = leadPhrases(parseScore(first, "a.score"));
-  auto b = leadPhrases(parseScore(second, "b.score"));
+  auto a = lead_phrases(parse_score(first, "a.score"));
+  auto b = lead_phrases(parse_score(second, "b.score"));
   ASSERT_FALSE(a.empty());
-  EXPECT_DOUBLE_EQ(sharedFraction(a, b), 1.0);
+  EXPECT_DOUBLE_EQ(shared_fraction(a, b), 1.0);
 }
 
 struct EffectCase {
@@ -216,7 +217,7 @@ struct EffectCase {
 class MusicEffects : public testing::TestWithParam<EffectCase> {};
 
 TEST_P(MusicEffects, PlayCleanlyForTheirLength) {
-  DecodedAudio effect = readOgg(assetPath(std::string("sounds/") + GetParam().name + ".ogg"));
+  DecodedAudio effect = read_ogg(asset_path(std::string("sounds/") + GetParam().name + ".ogg"));
   EXPECT_GE(effect.seconds(), GetParam().shortest);
   EXPECT_LE(effect.seconds(), GetParam().longest);
   EXPECT_LT(peak(effect.audio), 1.0);

@@ -11,27 +11,27 @@ namespace {
 using namespace lajur::music;
 
 TEST(MusicPitch, NoteNamesDurationsAndChords) {
-  EXPECT_EQ(parseNoteName("C4"), 60);
-  EXPECT_EQ(parseNoteName("A4"), 69);
-  EXPECT_EQ(parseNoteName("C#5"), 73);
-  EXPECT_EQ(parseNoteName("Bb3"), 58);
-  EXPECT_EQ(parseNoteName("Cb4"), 59);  // an accidental may cross the octave
-  EXPECT_EQ(parseNoteName("E1"), 28);
-  for (const char* bad : {"H4", "C", "C44", "c4", "C#", "Cx4", ""}) EXPECT_FALSE(parseNoteName(bad)) << bad;
+  EXPECT_EQ(parse_note_name("C4"), 60);
+  EXPECT_EQ(parse_note_name("A4"), 69);
+  EXPECT_EQ(parse_note_name("C#5"), 73);
+  EXPECT_EQ(parse_note_name("Bb3"), 58);
+  EXPECT_EQ(parse_note_name("Cb4"), 59);  // an accidental may cross the octave
+  EXPECT_EQ(parse_note_name("E1"), 28);
+  for (const char* bad : {"H4", "C", "C44", "c4", "C#", "Cx4", ""}) EXPECT_FALSE(parse_note_name(bad)) << bad;
 
-  EXPECT_DOUBLE_EQ(*parseDuration("q"), 1.0);
-  EXPECT_DOUBLE_EQ(*parseDuration("e."), 0.75);
-  EXPECT_DOUBLE_EQ(*parseDuration("h+e"), 2.5);
-  EXPECT_DOUBLE_EQ(*parseDuration("t"), 1.0 / 3.0);
-  for (const char* bad : {"x", "q..", "+", "q+", "", "4"}) EXPECT_FALSE(parseDuration(bad)) << bad;
+  EXPECT_DOUBLE_EQ(*parse_duration("q"), 1.0);
+  EXPECT_DOUBLE_EQ(*parse_duration("e."), 0.75);
+  EXPECT_DOUBLE_EQ(*parse_duration("h+e"), 2.5);
+  EXPECT_DOUBLE_EQ(*parse_duration("t"), 1.0 / 3.0);
+  for (const char* bad : {"x", "q..", "+", "q+", "", "4"}) EXPECT_FALSE(parse_duration(bad)) << bad;
 
-  auto minor = parseChordSymbol("F#m7");
+  auto minor = parse_chord_symbol("F#m7");
   ASSERT_TRUE(minor);
   EXPECT_EQ(minor->root, 6);
   EXPECT_EQ(minor->intervals, (std::vector<int>{0, 3, 7, 10}));
-  EXPECT_EQ(parseChordSymbol("Cb")->root, 11);
-  EXPECT_FALSE(parseChordSymbol("Cmaj13"));
-  EXPECT_FALSE(parseChordSymbol("X"));
+  EXPECT_EQ(parse_chord_symbol("Cb")->root, 11);
+  EXPECT_FALSE(parse_chord_symbol("Cmaj13"));
+  EXPECT_FALSE(parse_chord_symbol("X"));
 }
 
 constexpr const char* kHeader =
@@ -61,10 +61,10 @@ TEST(MusicScore, ArrangesSectionsRepeatsAndTranspositions) {
                      "  pad: chords\n"
                      "end\n"
                      "form a b*2\n";
-  Song song = parseScore(text, "t.score");
+  Song song = parse_score(text, "t.score");
   EXPECT_DOUBLE_EQ(song.tempo, 120);
-  EXPECT_DOUBLE_EQ(song.lengthBeats, 8 + 2 * 8);
-  EXPECT_DOUBLE_EQ(song.secondsAt(song.lengthBeats), 12.0);
+  EXPECT_DOUBLE_EQ(song.length_beats, 8 + 2 * 8);
+  EXPECT_DOUBLE_EQ(song.seconds_at(song.length_beats), 12.0);
 
   const Part& kit = song.parts[0];
   ASSERT_EQ(kit.notes.size(), 12u);  // six hits a bar, two bars
@@ -84,12 +84,12 @@ TEST(MusicScore, ArrangesSectionsRepeatsAndTranspositions) {
   ASSERT_EQ(pad.notes.size(), 6u);  // an A minor triad in each of two b sections
   EXPECT_EQ(pad.notes[0].pitch % 12, 9);
   EXPECT_DOUBLE_EQ(pad.notes[0].length, 4.0);
-  EXPECT_EQ(song.partsOf(Role::kChords).size(), 1u);
-  EXPECT_EQ(song.partsOf(Role::kLead).front()->instrument.name, "lead");
+  EXPECT_EQ(song.parts_of(Role::kChords).size(), 1u);
+  EXPECT_EQ(song.parts_of(Role::kLead).front()->instrument.name, "lead");
 }
 
 TEST(MusicScore, InstrumentOptionsAndRoles) {
-  Song song = parseScore(
+  Song song = parse_score(
       "tempo 90\nkey F# minor\ninstrument gtr power vol=0.4 pan=-0.5 drive=6 role=chords\n"
       "pattern p gtr\n  E:w\nend\nsection s\n  gtr: p\nend\nform s\n",
       "o.score");
@@ -115,7 +115,7 @@ class MusicScoreErrors : public testing::TestWithParam<BadSource> {};
 
 TEST_P(MusicScoreErrors, NameFileAndLine) {
   try {
-    parseScore(GetParam().text, "bad.score");
+    parse_score(GetParam().text, "bad.score");
     FAIL() << "accepted: " << GetParam().text;
   } catch (const ScoreError& error) {
     std::string what = error.what();
@@ -157,13 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"tempo 100\nend\n", "2: 'end' without an open pattern or section"}));
 
 TEST(MusicScore, SongsNeedEveryRoleAndOneLead) {
-  const char* noBass =
+  const char* no_bass =
       "tempo 100\ninstrument k drums\ninstrument l square\ninstrument p pad\n"
       "pattern d k\n  kick: x...x...x...x...\nend\npattern m l\n  C5:w\nend\npattern c p\n  C:w\nend\n"
       "section s\n  k: d\n  l: m\n  p: c\nend\nform s\n";
-  Song song = parseScore(noBass, "nobass.score");
+  Song song = parse_score(no_bass, "nobass.score");
   try {
-    requireSongParts(song);
+    require_song_parts(song);
     FAIL() << "a song without bass was accepted";
   } catch (const ScoreError& error) {
     EXPECT_NE(std::string(error.what()).find("nobass.score:1: a song needs a bass part"), std::string::npos);

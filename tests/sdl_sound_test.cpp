@@ -44,7 +44,7 @@ void write_sine(const fs::path& path, double seconds, double hertz) {
     audio.left.push_back(sample);
     audio.right.push_back(sample);
   }
-  lajur::music::writeOgg(path.string(), audio, kRate);
+  lajur::music::write_ogg(path.string(), audio, kRate);
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {

@@ -24,26 +24,26 @@ struct ChartObject {
 struct Chart {
   std::vector<ChartObject> objects;  // ordered along x, the end marker last
   int hits = 0;                      // tap notes and long notes
-  int longNotes = 0;
+  int long_notes = 0;
   int trails = 0;  // trail segments
-  double perfectScore = 0;
+  double perfect_score = 0;
 };
 
 struct ChartRequest {
-  double thirdStar = 0;  // 0: no band to reach (a demo chart)
-  double untilSeconds = std::numeric_limits<double>::infinity();
+  double third_star = 0;  // 0: no band to reach (a demo chart)
+  double until_seconds = std::numeric_limits<double>::infinity();
 };
 
 // Throws ScoreError (naming the score) when no chart reaches the band.
-Chart generateChart(const Song& song, const ChartRequest& request);
+Chart generate_chart(const Song& song, const ChartRequest& request);
 
 // Onset times (seconds) of the lead and the chartable drums: what notes may sit on.
-std::vector<double> chartableOnsets(const Song& song);
+std::vector<double> chartable_onsets(const Song& song);
 
 // The chart file: sections instance_0, instance_1, ... with name, X and Y.
-std::string chartIni(const Chart& chart);
+std::string chart_ini(const Chart& chart);
 
 // 70 per hit and trail segment, and the milestones of one unbroken run.
-double perfectScore(int hits, int trails);
+double perfect_score(int hits, int trails);
 
 }  // namespace lajur::music

@@ -11,7 +11,7 @@ namespace lajur::music::dsp {
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Removes the step of a naive saw or square at its jump (PolyBLEP).
-inline double polyBlep(double phase, double step) {
+inline double poly_blep(double phase, double step) {
   if (phase < step) {
     double t = phase / step;
     return t + t - t * t - 1.0;
@@ -25,19 +25,19 @@ inline double polyBlep(double phase, double step) {
 
 class Oscillator {
  public:
-  explicit Oscillator(double startPhase = 0.0) : phase_(startPhase) {}
-  // Each call advances by one sample of `frequency / sampleRate` cycles.
+  explicit Oscillator(double start_phase = 0.0) : phase_(start_phase) {}
+  // Each call advances by one sample of `frequency / sample_rate` cycles.
   double saw(double step) {
-    double value = 2.0 * phase_ - 1.0 - polyBlep(phase_, step);
+    double value = 2.0 * phase_ - 1.0 - poly_blep(phase_, step);
     advance(step);
     return value;
   }
   double square(double step, double width = 0.5) {
     double value = phase_ < width ? 1.0 : -1.0;
-    value += polyBlep(phase_, step);
+    value += poly_blep(phase_, step);
     double shifted = phase_ + 1.0 - width;
     if (shifted >= 1.0) shifted -= 1.0;
-    value -= polyBlep(shifted, step);
+    value -= poly_blep(shifted, step);
     advance(step);
     return value;
   }
@@ -62,9 +62,9 @@ class Svf {
   struct Out {
     double low, band, high;
   };
-  void set(double cutoffHz, double resonance, double sampleRate) {
-    double limited = std::fmin(cutoffHz, sampleRate * 0.45);
-    g_ = std::tan(std::numbers::pi * limited / sampleRate);
+  void set(double cutoff_hz, double resonance, double sample_rate) {
+    double limited = std::fmin(cutoff_hz, sample_rate * 0.45);
+    g_ = std::tan(std::numbers::pi * limited / sample_rate);
     k_ = 2.0 - 2.0 * std::fmin(resonance, 0.98);
     a1_ = 1.0 / (1.0 + g_ * (g_ + k_));
   }

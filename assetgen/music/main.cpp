@@ -19,17 +19,17 @@ namespace {
 using namespace lajur::music;
 
 // Outputs appear whole or not at all, so a failed run leaves nothing stale.
-void replaceFile(const std::string& temporary, const std::string& path) { std::filesystem::rename(temporary, path); }
+void replace_file(const std::string& temporary, const std::string& path) { std::filesystem::rename(temporary, path); }
 
 // The codec may overshoot sharp peaks a little: encode, listen to what
 // came out, and lower the gain until the decoded audio stays below full scale.
-void writeAudio(const Song& song, const std::string& path) {
-  StereoBuffer mix = mixSong(song);
+void write_audio(const Song& song, const std::string& path) {
+  StereoBuffer mix = mix_song(song);
   master(mix);
   std::string temporary = path + ".part";
   for (int attempt = 0; attempt < 4; ++attempt) {
-    writeOgg(temporary, mix);
-    double highest = peak(readOgg(temporary).audio);
+    write_ogg(temporary, mix);
+    double highest = peak(read_ogg(temporary).audio);
     if (highest < kCeiling + 0.05) break;
     double gain = kCeiling / highest;
     for (size_t i = 0; i < mix.frames(); ++i) {
@@ -37,19 +37,19 @@ void writeAudio(const Song& song, const std::string& path) {
       mix.right[i] = static_cast<float>(mix.right[i] * gain);
     }
   }
-  replaceFile(temporary, path);
+  replace_file(temporary, path);
 }
 
-void writeChart(const Chart& chart, const std::string& path) {
+void write_chart(const Chart& chart, const std::string& path) {
   std::string temporary = path + ".part";
   std::ofstream out(temporary, std::ios::binary);
-  out << chartIni(chart);
+  out << chart_ini(chart);
   out.close();
   if (!out) throw std::runtime_error(path + ": cannot write");
-  replaceFile(temporary, path);
+  replace_file(temporary, path);
 }
 
-double numberArgument(const char* text, const char* what) {
+double number_argument(const char* text, const char* what) {
   char* end = nullptr;
   double value = std::strtod(text, &end);
   if (end == text || *end != '\0' || value < 0) throw std::runtime_error(std::string("bad ") + what + ": " + text);
@@ -67,21 +67,21 @@ int usage() {
 int run(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "song" && argc == 6) {
-    Song song = loadScore(argv[2]);
-    requireSongParts(song);
-    Chart chart = generateChart(song, ChartRequest{numberArgument(argv[5], "third-star score")});
-    writeChart(chart, argv[4]);
-    writeAudio(song, argv[3]);
+    Song song = load_score(argv[2]);
+    require_song_parts(song);
+    Chart chart = generate_chart(song, ChartRequest{number_argument(argv[5], "third-star score")});
+    write_chart(chart, argv[4]);
+    write_audio(song, argv[3]);
     return 0;
   }
   if (command == "sound" && argc == 4) {
-    writeAudio(loadScore(argv[2]), argv[3]);
+    write_audio(load_score(argv[2]), argv[3]);
     return 0;
   }
   if (command == "chart" && (argc == 4 || argc == 5)) {
     ChartRequest request;
-    if (argc == 5) request.untilSeconds = numberArgument(argv[4], "length in seconds");
-    writeChart(generateChart(loadScore(argv[2]), request), argv[3]);
+    if (argc == 5) request.until_seconds = number_argument(argv[4], "length in seconds");
+    write_chart(generate_chart(load_score(argv[2]), request), argv[3]);
     return 0;
   }
   return usage();

@@ -68,25 +68,25 @@ std::vector<double> flux(const std::vector<std::vector<float>>& frames) {
 
 }  // namespace
 
-std::vector<double> detectOnsets(const std::vector<float>& mono, int sampleRate) {
+std::vector<double> detect_onsets(const std::vector<float>& mono, int sample_rate) {
   auto values = flux(spectra(mono));
   std::vector<double> onsets;
   int count = static_cast<int>(values.size());
   for (int f = 1; f < count; ++f) {
     int from = std::max(0, f - kPeakRadius), to = std::min(count - 1, f + kPeakRadius);
     if (values[f] <= 0 || values[f] < *std::max_element(values.begin() + from, values.begin() + to + 1)) continue;
-    int meanFrom = std::max(0, f - kMeanRadius), meanTo = std::min(count - 1, f + kMeanRadius);
+    int mean_from = std::max(0, f - kMeanRadius), mean_to = std::min(count - 1, f + kMeanRadius);
     double mean = 0;
-    for (int g = meanFrom; g <= meanTo; ++g) mean += values[g];
-    mean /= (meanTo - meanFrom + 1);
+    for (int g = mean_from; g <= mean_to; ++g) mean += values[g];
+    mean /= (mean_to - mean_from + 1);
     if (values[f] < mean * kThresholdScale) continue;
     // A window's time is its centre.
-    onsets.push_back((double(f) * kHop + kWindow / 2.0) / sampleRate);
+    onsets.push_back((double(f) * kHop + kWindow / 2.0) / sample_rate);
   }
   return onsets;
 }
 
-double matchedFraction(const std::vector<double>& times, const std::vector<double>& onsets, double tolerance) {
+double matched_fraction(const std::vector<double>& times, const std::vector<double>& onsets, double tolerance) {
   if (times.empty()) return 0.0;
   size_t matched = 0;
   for (double t : times) {

@@ -8,9 +8,9 @@
 namespace lajur::music {
 
 // Onset times in seconds, ascending, of a mono signal.
-std::vector<double> detectOnsets(const std::vector<float>& mono, int sampleRate);
+std::vector<double> detect_onsets(const std::vector<float>& mono, int sample_rate);
 
 // Fraction of `times` that have an onset within `tolerance` seconds.
-double matchedFraction(const std::vector<double>& times, const std::vector<double>& onsets, double tolerance);
+double matched_fraction(const std::vector<double>& times, const std::vector<double>& onsets, double tolerance);
 
 }  // namespace lajur::music

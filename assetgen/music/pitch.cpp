@@ -7,7 +7,7 @@
 namespace lajur::music {
 namespace {
 
-std::optional<int> pitchClass(char letter) {
+std::optional<int> pitch_class(char letter) {
   switch (letter) {
     case 'C': return 0;
     case 'D': return 2;
@@ -22,9 +22,9 @@ std::optional<int> pitchClass(char letter) {
 
 // Reads a letter and an optional accidental, leaving the rest in `text`; the
 // result may leave 0..11 (Cb is -1) so that notes keep their octave.
-std::optional<int> takeRoot(std::string_view& text) {
+std::optional<int> take_root(std::string_view& text) {
   if (text.empty()) return std::nullopt;
-  auto pc = pitchClass(text[0]);
+  auto pc = pitch_class(text[0]);
   if (!pc) return std::nullopt;
   text.remove_prefix(1);
   if (!text.empty() && (text[0] == '#' || text[0] == 'b')) {
@@ -34,7 +34,7 @@ std::optional<int> takeRoot(std::string_view& text) {
   return pc;
 }
 
-std::optional<double> singleDuration(std::string_view text) {
+std::optional<double> single_duration(std::string_view text) {
   if (text.empty()) return std::nullopt;
   double beats = 0;
   switch (text[0]) {
@@ -53,9 +53,9 @@ std::optional<double> singleDuration(std::string_view text) {
 
 }  // namespace
 
-std::optional<int> parseNoteName(std::string_view text) {
+std::optional<int> parse_note_name(std::string_view text) {
   std::string_view rest = text;
-  auto root = takeRoot(rest);
+  auto root = take_root(rest);
   if (!root) return std::nullopt;
   if (rest.empty()) return std::nullopt;
   bool negative = rest[0] == '-';
@@ -67,9 +67,9 @@ std::optional<int> parseNoteName(std::string_view text) {
   return midi;
 }
 
-std::optional<ChordSymbol> parseChordSymbol(std::string_view text) {
+std::optional<ChordSymbol> parse_chord_symbol(std::string_view text) {
   std::string_view rest = text;
-  auto root = takeRoot(rest);
+  auto root = take_root(rest);
   if (!root) return std::nullopt;
   static const std::pair<std::string_view, std::vector<int>> kQualities[] = {
       {"", {0, 4, 7}},         {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},     {"m7", {0, 3, 7, 10}},
@@ -83,11 +83,11 @@ std::optional<ChordSymbol> parseChordSymbol(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<double> parseDuration(std::string_view text) {
+std::optional<double> parse_duration(std::string_view text) {
   double total = 0;
   while (true) {
     size_t plus = text.find('+');
-    auto part = singleDuration(text.substr(0, plus));
+    auto part = single_duration(text.substr(0, plus));
     if (!part) return std::nullopt;
     total += *part;
     if (plus == std::string_view::npos) return total;
@@ -95,6 +95,6 @@ std::optional<double> parseDuration(std::string_view text) {
   }
 }
 
-double midiToHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+double midi_to_hz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
 }  // namespace lajur::music

@@ -10,19 +10,19 @@
 namespace lajur::music {
 
 // MIDI note number: C4 = 60, A4 = 69.
-std::optional<int> parseNoteName(std::string_view text);
+std::optional<int> parse_note_name(std::string_view text);
 
 // Semitone offsets from the root, root first; the root is a pitch class 0..11.
 struct ChordSymbol {
   int root = 0;
   std::vector<int> intervals;
 };
-std::optional<ChordSymbol> parseChordSymbol(std::string_view text);
+std::optional<ChordSymbol> parse_chord_symbol(std::string_view text);
 
 // Length in beats (a quarter note is one beat): w h q e s t, a dot adds half,
 // '+' ties several together.
-std::optional<double> parseDuration(std::string_view text);
+std::optional<double> parse_duration(std::string_view text);
 
-double midiToHz(double midi);
+double midi_to_hz(double midi);
 
 }  // namespace lajur::music

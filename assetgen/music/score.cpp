@@ -31,9 +31,9 @@ constexpr std::string_view kRoleNames[] = {"drums", "bass", "chords", "lead", "e
 constexpr std::string_view kDrumNames[] = {"kick", "snare", "hat", "ohat", "tom", "htom", "clap", "crash", "ride"};
 constexpr std::string_view kKendangNames[] = {"dung", "tak", "tung", "ket", "dut"};
 
-bool isKit(InstrumentType type) { return type == InstrumentType::kDrums || type == InstrumentType::kKendang; }
+bool is_kit(InstrumentType type) { return type == InstrumentType::kDrums || type == InstrumentType::kKendang; }
 
-std::vector<std::string_view> splitWords(std::string_view line) {
+std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;
   size_t i = 0;
   while (i < line.size()) {
@@ -46,22 +46,22 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 }
 
 // '#' opens a comment only as a word of its own: C#5 is a note.
-std::string_view withoutComment(std::string_view line) {
+std::string_view without_comment(std::string_view line) {
   for (size_t i = 0; i < line.size(); ++i) {
-    bool wordStart = i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]));
-    if (line[i] == '#' && wordStart) return line.substr(0, i);
+    bool word_start = i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]));
+    if (line[i] == '#' && word_start) return line.substr(0, i);
   }
   return line;
 }
 
-std::optional<double> parseNumber(std::string_view text) {
+std::optional<double> parse_number(std::string_view text) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
-std::optional<int> parseInteger(std::string_view text) {
+std::optional<int> parse_integer(std::string_view text) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -72,7 +72,7 @@ struct Pattern {
   std::string name;
   InstrumentType type{};
   std::vector<Note> notes;
-  double lengthBeats = 0;
+  double length_beats = 0;
   int line = 0;
 };
 
@@ -90,7 +90,7 @@ struct Track {
 struct Section {
   std::string name;
   std::vector<Track> tracks;
-  double lengthBeats = 0;
+  double length_beats = 0;
   int line = 0;
 };
 
@@ -103,86 +103,86 @@ class Parser {
     std::string raw;
     while (std::getline(in, raw)) {
       ++line_;
-      auto words = splitWords(withoutComment(raw));
-      if (!words.empty()) parseLine(words);
+      auto words = split_words(without_comment(raw));
+      if (!words.empty()) parse_line(words);
     }
     finish();
     return arrange();
   }
 
  private:
-  [[noreturn]] void failAt(int line, const std::string& what) const {
+  [[noreturn]] void fail_at(int line, const std::string& what) const {
     throw ScoreError(file_ + ":" + std::to_string(line) + ": " + what);
   }
-  [[noreturn]] void fail(const std::string& what) const { failAt(line_, what); }
+  [[noreturn]] void fail(const std::string& what) const { fail_at(line_, what); }
 
-  void parseLine(const std::vector<std::string_view>& words) {
-    if (pattern_) return parsePatternLine(words);
-    if (section_) return parseSectionLine(words);
-    parseTopLine(words);
+  void parse_line(const std::vector<std::string_view>& words) {
+    if (pattern_) return parse_pattern_line(words);
+    if (section_) return parse_section_line(words);
+    parse_top_line(words);
   }
 
-  void parseTopLine(const std::vector<std::string_view>& words) {
+  void parse_top_line(const std::vector<std::string_view>& words) {
     std::string_view word = words[0];
-    if (word == "title") return setTitle(words);
-    if (word == "tempo") return setTempo(words);
-    if (word == "key") return setKey(words);
-    if (word == "meter") return setMeter(words);
-    if (word == "tail") return setTail(words);
-    if (word == "instrument") return addInstrument(words);
-    if (word == "pattern") return openPattern(words);
-    if (word == "section") return openSection(words);
-    if (word == "form") return setForm(words);
+    if (word == "title") return set_title(words);
+    if (word == "tempo") return set_tempo(words);
+    if (word == "key") return set_key(words);
+    if (word == "meter") return set_meter(words);
+    if (word == "tail") return set_tail(words);
+    if (word == "instrument") return add_instrument(words);
+    if (word == "pattern") return open_pattern(words);
+    if (word == "section") return open_section(words);
+    if (word == "form") return set_form(words);
     if (word == "end") fail("'end' without an open pattern or section");
     fail("unknown word '" + std::string(word) + "'");
   }
 
-  void setTitle(const std::vector<std::string_view>& words) {
+  void set_title(const std::vector<std::string_view>& words) {
     song_.title.clear();
     for (size_t i = 1; i < words.size(); ++i) song_.title += (i > 1 ? " " : "") + std::string(words[i]);
   }
 
-  void setTempo(const std::vector<std::string_view>& words) {
-    auto tempo = words.size() == 2 ? parseNumber(words[1]) : std::nullopt;
+  void set_tempo(const std::vector<std::string_view>& words) {
+    auto tempo = words.size() == 2 ? parse_number(words[1]) : std::nullopt;
     if (!tempo || *tempo < 30 || *tempo > 300) fail("tempo needs one number of beats per minute, 30 to 300");
     song_.tempo = *tempo;
   }
 
-  void setKey(const std::vector<std::string_view>& words) {
-    if (words.size() != 3 || !parseChordSymbol(words[1]) || (words[2] != "major" && words[2] != "minor")) {
+  void set_key(const std::vector<std::string_view>& words) {
+    if (words.size() != 3 || !parse_chord_symbol(words[1]) || (words[2] != "major" && words[2] != "minor")) {
       fail("key needs a root and 'major' or 'minor', like 'key F# minor'");
     }
     song_.key = std::string(words[1]) + " " + std::string(words[2]);
   }
 
-  void setMeter(const std::vector<std::string_view>& words) {
-    auto beats = words.size() == 2 ? parseInteger(words[1]) : std::nullopt;
+  void set_meter(const std::vector<std::string_view>& words) {
+    auto beats = words.size() == 2 ? parse_integer(words[1]) : std::nullopt;
     if (!beats || *beats < 1 || *beats > 12) fail("meter needs a number of beats per bar, 1 to 12");
-    song_.beatsPerBar = *beats;
+    song_.beats_per_bar = *beats;
   }
 
-  void setTail(const std::vector<std::string_view>& words) {
-    auto tail = words.size() == 2 ? parseNumber(words[1]) : std::nullopt;
+  void set_tail(const std::vector<std::string_view>& words) {
+    auto tail = words.size() == 2 ? parse_number(words[1]) : std::nullopt;
     if (!tail || *tail < 0 || *tail > 10) fail("tail needs a number of seconds, 0 to 10");
-    song_.tailSeconds = *tail;
+    song_.tail_seconds = *tail;
   }
 
-  void addInstrument(const std::vector<std::string_view>& words) {
+  void add_instrument(const std::vector<std::string_view>& words) {
     if (words.size() < 3) fail("instrument needs a name and a type");
     Instrument instrument;
     instrument.name = std::string(words[1]);
     instrument.line = line_;
-    if (findInstrument(words[1])) fail("instrument '" + instrument.name + "' is defined twice");
+    if (find_instrument(words[1])) fail("instrument '" + instrument.name + "' is defined twice");
     auto type =
         std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeInfo& t) { return t.name == words[2]; });
     if (type == std::end(kTypes)) fail("unknown instrument type '" + std::string(words[2]) + "'");
     instrument.type = type->type;
     instrument.role = type->role;
-    for (size_t i = 3; i < words.size(); ++i) setOption(instrument, words[i]);
+    for (size_t i = 3; i < words.size(); ++i) set_option(instrument, words[i]);
     song_.parts.push_back(Part{instrument, {}});
   }
 
-  void setOption(Instrument& instrument, std::string_view option) {
+  void set_option(Instrument& instrument, std::string_view option) {
     size_t eq = option.find('=');
     if (eq == std::string_view::npos) fail("instrument option '" + std::string(option) + "' needs the form key=value");
     std::string_view key = option.substr(0, eq);
@@ -207,7 +207,7 @@ class Parser {
     };
     for (const Range& range : kRanges) {
       if (range.key != key) continue;
-      auto number = parseNumber(value);
+      auto number = parse_number(value);
       if (!number || *number < range.low || *number > range.high) {
         fail("instrument option '" + std::string(key) + "' needs a number from " + trim(range.low) + " to " +
              trim(range.high));
@@ -224,77 +224,77 @@ class Parser {
     return out.str();
   }
 
-  const Instrument* findInstrument(std::string_view name) const {
+  const Instrument* find_instrument(std::string_view name) const {
     for (const Part& part : song_.parts) {
       if (part.instrument.name == name) return &part.instrument;
     }
     return nullptr;
   }
 
-  void openPattern(const std::vector<std::string_view>& words) {
+  void open_pattern(const std::vector<std::string_view>& words) {
     if (words.size() < 3 || words.size() > 4) fail("pattern needs a name and an instrument, and may give grid=N");
     if (patterns_.count(std::string(words[1]))) fail("pattern '" + std::string(words[1]) + "' is defined twice");
-    const Instrument* instrument = findInstrument(words[2]);
+    const Instrument* instrument = find_instrument(words[2]);
     if (!instrument) fail("unknown instrument '" + std::string(words[2]) + "'");
     pattern_ = std::make_unique<Pattern>();
     pattern_->name = std::string(words[1]);
     pattern_->type = instrument->type;
     pattern_->line = line_;
-    gridSteps_ = 16;
-    drumSteps_ = -1;
-    lastDuration_ = 1;
+    grid_steps_ = 16;
+    drum_steps_ = -1;
+    last_duration_ = 1;
     if (words.size() == 4) {
-      auto steps = words[3].substr(0, 5) == "grid=" ? parseInteger(words[3].substr(5)) : std::nullopt;
+      auto steps = words[3].substr(0, 5) == "grid=" ? parse_integer(words[3].substr(5)) : std::nullopt;
       if (!steps || (*steps != 4 && *steps != 8 && *steps != 12 && *steps != 16 && *steps != 24 && *steps != 32)) {
         fail("grid must be grid=4, 8, 12, 16, 24 or 32 (steps per whole note)");
       }
-      gridSteps_ = *steps;
+      grid_steps_ = *steps;
     }
   }
 
-  void parsePatternLine(const std::vector<std::string_view>& words) {
-    if (words[0] == "end") return closePattern(words);
-    if (isKit(pattern_->type)) return parseDrumLine(words);
-    for (std::string_view token : words) parsePitchedToken(token);
+  void parse_pattern_line(const std::vector<std::string_view>& words) {
+    if (words[0] == "end") return close_pattern(words);
+    if (is_kit(pattern_->type)) return parse_drum_line(words);
+    for (std::string_view token : words) parse_pitched_token(token);
   }
 
-  void closePattern(const std::vector<std::string_view>& words) {
+  void close_pattern(const std::vector<std::string_view>& words) {
     if (words.size() != 1) fail("'end' stands alone on its line");
-    if (pattern_->lengthBeats <= 0) fail("pattern '" + pattern_->name + "' has no notes or rests");
+    if (pattern_->length_beats <= 0) fail("pattern '" + pattern_->name + "' has no notes or rests");
     std::string name = pattern_->name;
     patterns_[name] = std::move(pattern_);
   }
 
-  void parseDrumLine(const std::vector<std::string_view>& words) {
+  void parse_drum_line(const std::vector<std::string_view>& words) {
     std::string_view head = words[0];
     size_t colon = head.find(':');
     if (colon == std::string_view::npos) fail("a drum line starts with a drum name and ':', like 'kick: x...'");
     std::string_view drum = head.substr(0, colon);
-    int piece = drumPiece(pattern_->type, drum);
+    int piece = drum_piece(pattern_->type, drum);
     if (piece < 0) {
       fail("unknown drum '" + std::string(drum) + "' for a " +
            std::string(pattern_->type == InstrumentType::kKendang ? "kendang" : "drums") + " pattern");
     }
     std::string steps(head.substr(colon + 1));
     for (size_t i = 1; i < words.size(); ++i) steps += words[i];
-    double stepBeats = 4.0 / gridSteps_;
+    double step_beats = 4.0 / grid_steps_;
     int count = 0;
     for (char c : steps) {
       if (c == '|') continue;
       double velocity = c == 'X' ? 1.0 : c == 'x' ? 0.8 : c == 'o' ? 0.45 : 0.0;
       if (velocity == 0.0 && c != '.' && c != '-') fail(std::string("bad drum step '") + c + "' (use x X o . -)");
-      if (velocity > 0) pattern_->notes.push_back(Note{count * stepBeats, stepBeats, piece, velocity});
+      if (velocity > 0) pattern_->notes.push_back(Note{count * step_beats, step_beats, piece, velocity});
       ++count;
     }
-    if (drumSteps_ >= 0 && count != drumSteps_) {
+    if (drum_steps_ >= 0 && count != drum_steps_) {
       fail("drum line has " + std::to_string(count) + " steps but the pattern's first line has " +
-           std::to_string(drumSteps_));
+           std::to_string(drum_steps_));
     }
-    drumSteps_ = count;
-    pattern_->lengthBeats = count * stepBeats;
+    drum_steps_ = count;
+    pattern_->length_beats = count * step_beats;
   }
 
-  static int drumPiece(InstrumentType kit, std::string_view name) {
+  static int drum_piece(InstrumentType kit, std::string_view name) {
     if (kit == InstrumentType::kKendang) {
       auto it = std::find(std::begin(kKendangNames), std::end(kKendangNames), name);
       return it == std::end(kKendangNames) ? -1 : static_cast<int>(it - std::begin(kKendangNames));
@@ -303,33 +303,33 @@ class Parser {
     return it == std::end(kDrumNames) ? -1 : static_cast<int>(it - std::begin(kDrumNames));
   }
 
-  void parsePitchedToken(std::string_view token) {
+  void parse_pitched_token(std::string_view token) {
     size_t colon = token.rfind(':');
     std::string_view head = token.substr(0, colon);
     if (colon != std::string_view::npos) {
-      auto duration = parseDuration(token.substr(colon + 1));
+      auto duration = parse_duration(token.substr(colon + 1));
       if (!duration) fail("bad duration '" + std::string(token.substr(colon + 1)) + "' (use w h q e s t, '.', '+')");
-      lastDuration_ = *duration;
+      last_duration_ = *duration;
     }
-    double start = pattern_->lengthBeats;
-    pattern_->lengthBeats += lastDuration_;
+    double start = pattern_->length_beats;
+    pattern_->length_beats += last_duration_;
     if (head == "r") return;
-    for (int pitch : pitchesOf(head)) pattern_->notes.push_back(Note{start, lastDuration_, pitch, 0.85});
+    for (int pitch : pitches_of(head)) pattern_->notes.push_back(Note{start, last_duration_, pitch, 0.85});
   }
 
-  std::vector<int> pitchesOf(std::string_view head) {
+  std::vector<int> pitches_of(std::string_view head) {
     if (head.empty()) fail("a note needs a name before ':'");
     std::vector<int> pitches;
-    bool hasOctave = std::isdigit(static_cast<unsigned char>(head.back()));
-    if (!hasOctave && head.find(',') == std::string_view::npos) {
-      auto chord = parseChordSymbol(head);
+    bool has_octave = std::isdigit(static_cast<unsigned char>(head.back()));
+    if (!has_octave && head.find(',') == std::string_view::npos) {
+      auto chord = parse_chord_symbol(head);
       if (!chord) fail("bad note or chord name '" + std::string(head) + "'");
-      return voiceChord(*chord);
+      return voice_chord(*chord);
     }
     while (!head.empty()) {
       size_t comma = head.find(',');
       std::string_view name = head.substr(0, comma);
-      auto pitch = parseNoteName(name);
+      auto pitch = parse_note_name(name);
       if (!pitch) fail("bad note name '" + std::string(name) + "'");
       pitches.push_back(*pitch);
       if (comma == std::string_view::npos) break;
@@ -339,7 +339,7 @@ class Parser {
   }
 
   // Chord symbols carry no octave: each kind of part voices them in its range.
-  std::vector<int> voiceChord(const ChordSymbol& chord) const {
+  std::vector<int> voice_chord(const ChordSymbol& chord) const {
     InstrumentType type = pattern_->type;
     if (type == InstrumentType::kBass) return {28 + (chord.root + 8) % 12};
     if (type == InstrumentType::kPower) {
@@ -352,7 +352,7 @@ class Parser {
     return pitches;
   }
 
-  void openSection(const std::vector<std::string_view>& words) {
+  void open_section(const std::vector<std::string_view>& words) {
     if (words.size() != 2) fail("section needs one name");
     if (sections_.count(std::string(words[1]))) fail("section '" + std::string(words[1]) + "' is defined twice");
     section_ = std::make_unique<Section>();
@@ -360,12 +360,12 @@ class Parser {
     section_->line = line_;
   }
 
-  void parseSectionLine(const std::vector<std::string_view>& words) {
-    if (words[0] == "end") return closeSection(words);
+  void parse_section_line(const std::vector<std::string_view>& words) {
+    if (words[0] == "end") return close_section(words);
     std::string_view head = words[0];
     if (head.empty() || head.back() != ':') fail("a section line starts with an instrument name and ':'");
     std::string_view name = head.substr(0, head.size() - 1);
-    auto index = instrumentIndex(name);
+    auto index = instrument_index(name);
     if (!index) fail("unknown instrument '" + std::string(name) + "'");
     for (const Track& track : section_->tracks) {
       if (track.instrument == *index) fail("instrument '" + std::string(name) + "' has two lines in this section");
@@ -373,37 +373,37 @@ class Parser {
     Track track{*index, {}};
     double beats = 0;
     for (size_t i = 1; i < words.size(); ++i) {
-      track.items.push_back(parseTrackItem(words[i], song_.parts[*index].instrument));
+      track.items.push_back(parse_track_item(words[i], song_.parts[*index].instrument));
       const TrackItem& item = track.items.back();
-      beats += item.repeat * (item.pattern ? item.pattern->lengthBeats : song_.beatsPerBar);
+      beats += item.repeat * (item.pattern ? item.pattern->length_beats : song_.beats_per_bar);
     }
-    double bars = beats / song_.beatsPerBar;
+    double bars = beats / song_.beats_per_bar;
     if (std::abs(bars - std::round(bars)) > 1e-6) {
       fail("the line of '" + std::string(name) + "' lasts " + trim(beats) + " beats, not whole bars");
     }
-    section_->lengthBeats = std::max(section_->lengthBeats, beats);
+    section_->length_beats = std::max(section_->length_beats, beats);
     section_->tracks.push_back(std::move(track));
   }
 
-  std::optional<size_t> instrumentIndex(std::string_view name) const {
+  std::optional<size_t> instrument_index(std::string_view name) const {
     for (size_t i = 0; i < song_.parts.size(); ++i) {
       if (song_.parts[i].instrument.name == name) return i;
     }
     return std::nullopt;
   }
 
-  TrackItem parseTrackItem(std::string_view token, const Instrument& instrument) {
+  TrackItem parse_track_item(std::string_view token, const Instrument& instrument) {
     TrackItem item;
     size_t star = token.find('*');
     if (star != std::string_view::npos) {
-      auto repeat = parseInteger(token.substr(star + 1));
+      auto repeat = parse_integer(token.substr(star + 1));
       if (!repeat || *repeat < 1 || *repeat > 64) fail("bad repeat count in '" + std::string(token) + "'");
       item.repeat = *repeat;
       token = token.substr(0, star);
     }
     size_t caret = token.find('^');
     if (caret != std::string_view::npos) {
-      auto transpose = parseInteger(token.substr(caret + 1));
+      auto transpose = parse_integer(token.substr(caret + 1));
       if (!transpose || std::abs(*transpose) > 24) fail("bad transposition in '" + std::string(token) + "'");
       item.transpose = *transpose;
       token = token.substr(0, caret);
@@ -412,31 +412,31 @@ class Parser {
     auto found = patterns_.find(std::string(token));
     if (found == patterns_.end()) fail("unknown pattern '" + std::string(token) + "'");
     item.pattern = found->second.get();
-    bool patternIsKit = isKit(item.pattern->type);
-    if (patternIsKit != isKit(instrument.type) || (patternIsKit && item.pattern->type != instrument.type)) {
+    bool pattern_is_kit = is_kit(item.pattern->type);
+    if (pattern_is_kit != is_kit(instrument.type) || (pattern_is_kit && item.pattern->type != instrument.type)) {
       fail("pattern '" + item.pattern->name + "' does not suit instrument '" + instrument.name + "'");
     }
-    if (patternIsKit && item.transpose != 0) fail("drum pattern '" + item.pattern->name + "' cannot be transposed");
+    if (pattern_is_kit && item.transpose != 0) fail("drum pattern '" + item.pattern->name + "' cannot be transposed");
     return item;
   }
 
-  void closeSection(const std::vector<std::string_view>& words) {
+  void close_section(const std::vector<std::string_view>& words) {
     if (words.size() != 1) fail("'end' stands alone on its line");
     if (section_->tracks.empty()) fail("section '" + section_->name + "' has no instrument lines");
     std::string name = section_->name;
     sections_[name] = std::move(section_);
   }
 
-  void setForm(const std::vector<std::string_view>& words) {
-    if (formLine_) fail("the form is given twice");
+  void set_form(const std::vector<std::string_view>& words) {
+    if (form_line_) fail("the form is given twice");
     if (words.size() < 2) fail("form needs at least one section");
-    formLine_ = line_;
+    form_line_ = line_;
     for (size_t i = 1; i < words.size(); ++i) {
       std::string_view token = words[i];
       int repeat = 1;
       size_t star = token.find('*');
       if (star != std::string_view::npos) {
-        auto count = parseInteger(token.substr(star + 1));
+        auto count = parse_integer(token.substr(star + 1));
         if (!count || *count < 1 || *count > 64) fail("bad repeat count in '" + std::string(token) + "'");
         repeat = *count;
         token = token.substr(0, star);
@@ -448,19 +448,19 @@ class Parser {
   }
 
   void finish() {
-    if (pattern_) failAt(pattern_->line, "pattern '" + pattern_->name + "' has no 'end'");
-    if (section_) failAt(section_->line, "section '" + section_->name + "' has no 'end'");
-    if (song_.tempo <= 0) failAt(formLine_ ? formLine_ : std::max(line_, 1), "the score gives no tempo");
-    if (!formLine_) failAt(std::max(line_, 1), "the score gives no form");
+    if (pattern_) fail_at(pattern_->line, "pattern '" + pattern_->name + "' has no 'end'");
+    if (section_) fail_at(section_->line, "section '" + section_->name + "' has no 'end'");
+    if (song_.tempo <= 0) fail_at(form_line_ ? form_line_ : std::max(line_, 1), "the score gives no tempo");
+    if (!form_line_) fail_at(std::max(line_, 1), "the score gives no form");
   }
 
   Song arrange() {
     double offset = 0;
     for (const Section* section : form_) {
-      for (const Track& track : section->tracks) placeTrack(track, offset);
-      offset += section->lengthBeats;
+      for (const Track& track : section->tracks) place_track(track, offset);
+      offset += section->length_beats;
     }
-    song_.lengthBeats = offset;
+    song_.length_beats = offset;
     for (Part& part : song_.parts) {
       std::stable_sort(part.notes.begin(), part.notes.end(),
                        [](const Note& a, const Note& b) { return a.beat < b.beat; });
@@ -469,33 +469,33 @@ class Parser {
     return std::move(song_);
   }
 
-  void placeTrack(const Track& track, double offset) {
+  void place_track(const Track& track, double offset) {
     Part& part = song_.parts[track.instrument];
-    bool kit = isKit(part.instrument.type);
+    bool kit = is_kit(part.instrument.type);
     for (const TrackItem& item : track.items) {
       for (int r = 0; r < item.repeat; ++r) {
         if (!item.pattern) {
-          offset += song_.beatsPerBar;
+          offset += song_.beats_per_bar;
           continue;
         }
         for (Note note : item.pattern->notes) {
           note.beat += offset;
           if (!kit) {
             note.pitch = std::clamp(note.pitch + item.transpose, 0, 127);
-            note.velocity *= metricWeight(note.beat);
+            note.velocity *= metric_weight(note.beat);
           }
           part.notes.push_back(note);
         }
-        offset += item.pattern->lengthBeats;
+        offset += item.pattern->length_beats;
       }
     }
   }
 
   // Downbeats a little louder than the rest, as a player would.
-  double metricWeight(double beat) const {
-    double inBar = std::fmod(beat, song_.beatsPerBar);
-    if (inBar < 1e-6) return 1.0;
-    if (std::abs(inBar - std::round(inBar)) < 1e-6) return 0.92;
+  double metric_weight(double beat) const {
+    double in_bar = std::fmod(beat, song_.beats_per_bar);
+    if (in_bar < 1e-6) return 1.0;
+    if (std::abs(in_bar - std::round(in_bar)) < 1e-6) return 0.92;
     return 0.84;
   }
 
@@ -506,17 +506,17 @@ class Parser {
   std::map<std::string, std::unique_ptr<Pattern>> patterns_;
   std::map<std::string, std::unique_ptr<Section>> sections_;
   std::vector<const Section*> form_;
-  int formLine_ = 0;
+  int form_line_ = 0;
   std::unique_ptr<Pattern> pattern_;
   std::unique_ptr<Section> section_;
-  int gridSteps_ = 16;
-  int drumSteps_ = -1;
-  double lastDuration_ = 1;
+  int grid_steps_ = 16;
+  int drum_steps_ = -1;
+  double last_duration_ = 1;
 };
 
 }  // namespace
 
-std::vector<const Part*> Song::partsOf(Role role) const {
+std::vector<const Part*> Song::parts_of(Role role) const {
   std::vector<const Part*> found;
   for (const Part& part : parts) {
     if (part.instrument.role == role) found.push_back(&part);
@@ -524,20 +524,20 @@ std::vector<const Part*> Song::partsOf(Role role) const {
   return found;
 }
 
-Song parseScore(std::string_view text, const std::string& fileName) { return Parser(text, fileName).run(); }
+Song parse_score(std::string_view text, const std::string& file_name) { return Parser(text, file_name).run(); }
 
-Song loadScore(const std::string& path) {
+Song load_score(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScoreError(path + ":0: cannot open the file");
   std::ostringstream text;
   text << in.rdbuf();
-  return parseScore(text.str(), path);
+  return parse_score(text.str(), path);
 }
 
-void requireSongParts(const Song& song) {
+void require_song_parts(const Song& song) {
   for (Role role : {Role::kDrums, Role::kBass, Role::kChords, Role::kLead}) {
-    auto parts = song.partsOf(role);
-    std::string name(roleName(role));
+    auto parts = song.parts_of(role);
+    std::string name(role_name(role));
     if (parts.empty()) throw ScoreError(song.file + ":1: a song needs a " + name + " part");
     if (role == Role::kLead && parts.size() > 1) {
       throw ScoreError(song.file + ":" + std::to_string(parts[1]->instrument.line) +
@@ -551,14 +551,14 @@ void requireSongParts(const Song& song) {
   }
 }
 
-std::string_view roleName(Role role) { return kRoleNames[static_cast<int>(role)]; }
+std::string_view role_name(Role role) { return kRoleNames[static_cast<int>(role)]; }
 
-bool isChartableDrum(InstrumentType kit, int piece) {
+bool is_chartable_drum(InstrumentType kit, int piece) {
   if (kit == InstrumentType::kKendang) return true;
   return piece == kKick || piece == kSnare || piece == kTom || piece == kHighTom || piece == kClap;
 }
 
-bool isLowDrum(InstrumentType kit, int piece) {
+bool is_low_drum(InstrumentType kit, int piece) {
   if (kit == InstrumentType::kKendang) return piece == kDung || piece == kDut;
   return piece == kKick || piece == kTom;
 }

@@ -78,15 +78,15 @@ struct Song {
   std::string title;
   double tempo = 0;
   std::string key;
-  int beatsPerBar = 4;
-  double lengthBeats = 0;
-  double tailSeconds = 2.0;
+  int beats_per_bar = 4;
+  double length_beats = 0;
+  double tail_seconds = 2.0;
   std::vector<Part> parts;
 
-  double secondsAt(double beat) const { return beat * 60.0 / tempo; }
-  double durationSeconds() const { return secondsAt(lengthBeats) + tailSeconds; }
+  double seconds_at(double beat) const { return beat * 60.0 / tempo; }
+  double duration_seconds() const { return seconds_at(length_beats) + tail_seconds; }
   // The parts of a role, in score order.
-  std::vector<const Part*> partsOf(Role role) const;
+  std::vector<const Part*> parts_of(Role role) const;
 };
 
 class ScoreError : public std::runtime_error {
@@ -94,16 +94,16 @@ class ScoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-Song parseScore(std::string_view text, const std::string& fileName);
-Song loadScore(const std::string& path);
+Song parse_score(std::string_view text, const std::string& file_name);
+Song load_score(const std::string& path);
 
 // Songs need every role, and one lead to chart; throws ScoreError otherwise.
-void requireSongParts(const Song& song);
+void require_song_parts(const Song& song);
 
-std::string_view roleName(Role role);
+std::string_view role_name(Role role);
 // Drum pieces that a chart may put a note on (kick, snare, toms, claps,
 // kendang strokes), and whether a piece sits low in the kit.
-bool isChartableDrum(InstrumentType kit, int piece);
-bool isLowDrum(InstrumentType kit, int piece);
+bool is_chartable_drum(InstrumentType kit, int piece);
+bool is_low_drum(InstrumentType kit, int piece);
 
 }  // namespace lajur::music

@@ -65,18 +65,18 @@ class Room {
   std::vector<Delay> allpasses_[2];
 };
 
-void renderNotes(const Song& song, const Part& part, std::vector<float>& mono) {
+void render_notes(const Song& song, const Part& part, std::vector<float>& mono) {
   uint64_t seed = 1;
   for (const Note& note : part.notes) {
-    size_t start = static_cast<size_t>(std::llround(song.secondsAt(note.beat) * kSampleRate));
+    size_t start = static_cast<size_t>(std::llround(song.seconds_at(note.beat) * kSampleRate));
     if (start >= mono.size()) continue;
-    NoteRequest request{note.pitch, note.velocity, song.secondsAt(note.length), seed++};
-    addNote(part.instrument, request, mono.data() + start, mono.size() - start);
+    NoteRequest request{note.pitch, note.velocity, song.seconds_at(note.length), seed++};
+    add_note(part.instrument, request, mono.data() + start, mono.size() - start);
   }
 }
 
 // Saturates the whole part, as an amplifier would, then softens the fizz.
-void applyDrive(const Instrument& instrument, std::vector<float>& mono) {
+void apply_drive(const Instrument& instrument, std::vector<float>& mono) {
   double drive = instrument.drive;
   if (drive <= 0) return;
   dsp::Svf filter;
@@ -91,25 +91,25 @@ void applyDrive(const Instrument& instrument, std::vector<float>& mono) {
 
 }  // namespace
 
-StereoBuffer mixSong(const Song& song, const std::vector<Role>& roles) {
-  size_t frames = static_cast<size_t>(std::ceil(song.durationSeconds() * kSampleRate));
+StereoBuffer mix_song(const Song& song, const std::vector<Role>& roles) {
+  size_t frames = static_cast<size_t>(std::ceil(song.duration_seconds() * kSampleRate));
   StereoBuffer mix{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
   std::vector<float> send(frames, 0.0f);
   std::vector<float> mono(frames);
   for (const Part& part : song.parts) {
     if (std::find(roles.begin(), roles.end(), part.instrument.role) == roles.end()) continue;
     std::fill(mono.begin(), mono.end(), 0.0f);
-    renderNotes(song, part, mono);
-    applyDrive(part.instrument, mono);
+    render_notes(song, part, mono);
+    apply_drive(part.instrument, mono);
     const Instrument& in = part.instrument;
     double angle = (in.pan + 1.0) * std::numbers::pi / 4.0;
     double left = std::cos(angle) * std::numbers::sqrt2 * in.volume;
     double right = std::sin(angle) * std::numbers::sqrt2 * in.volume;
-    double toRoom = in.volume * in.reverb;
+    double to_room = in.volume * in.reverb;
     for (size_t i = 0; i < frames; ++i) {
       mix.left[i] += static_cast<float>(mono[i] * left);
       mix.right[i] += static_cast<float>(mono[i] * right);
-      send[i] += static_cast<float>(mono[i] * toRoom);
+      send[i] += static_cast<float>(mono[i] * to_room);
     }
   }
   Room room;
@@ -117,8 +117,8 @@ StereoBuffer mixSong(const Song& song, const std::vector<Role>& roles) {
   return mix;
 }
 
-StereoBuffer mixSong(const Song& song) {
-  return mixSong(song, {Role::kDrums, Role::kBass, Role::kChords, Role::kLead, Role::kEffect});
+StereoBuffer mix_song(const Song& song) {
+  return mix_song(song, {Role::kDrums, Role::kBass, Role::kChords, Role::kLead, Role::kEffect});
 }
 
 namespace {
@@ -144,14 +144,14 @@ void limit(StereoBuffer& mix, double ceiling) {
     while (queue.front() >= j + lookahead) queue.pop_front();
     ahead[j] = wanted[queue.front()];
   }
-  double gain = 1.0, windowSum = 0;
+  double gain = 1.0, window_sum = 0;
   std::vector<double> history(lookahead, 1.0);
-  windowSum = static_cast<double>(lookahead);
+  window_sum = static_cast<double>(lookahead);
   for (size_t i = 0; i < n; ++i) {
     gain = std::min<double>(ahead[i], gain + (1.0 - gain) * recovery);
-    windowSum += gain - history[i % lookahead];
+    window_sum += gain - history[i % lookahead];
     history[i % lookahead] = gain;
-    double smooth = std::min(windowSum / lookahead, static_cast<double>(wanted[i]));
+    double smooth = std::min(window_sum / lookahead, static_cast<double>(wanted[i]));
     mix.left[i] = static_cast<float>(mix.left[i] * smooth);
     mix.right[i] = static_cast<float>(mix.right[i] * smooth);
   }

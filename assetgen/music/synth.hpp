@@ -22,8 +22,8 @@ inline constexpr double kCeiling = 0.89;
 
 // The mix of the parts with one of `roles`, at their levels in the song,
 // before mastering; so the parts alone add up to the whole.
-StereoBuffer mixSong(const Song& song, const std::vector<Role>& roles);
-StereoBuffer mixSong(const Song& song);
+StereoBuffer mix_song(const Song& song, const std::vector<Role>& roles);
+StereoBuffer mix_song(const Song& song);
 
 // Levels the mix to kTargetRms and limits its peaks to kCeiling.
 void master(StereoBuffer& mix);

@@ -28,9 +28,9 @@ struct Encoder {
   vorbis_block block;
   ogg_stream_state stream;
 
-  Encoder(int sampleRate, const std::string& path) {
+  Encoder(int sample_rate, const std::string& path) {
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, sampleRate, kQuality) != 0) {
+    if (vorbis_encode_init_vbr(&info, 2, sample_rate, kQuality) != 0) {
       vorbis_info_clear(&info);
       throw std::runtime_error(path + ": the Vorbis encoder refused the format");
     }
@@ -51,21 +51,21 @@ struct Encoder {
   Encoder& operator=(const Encoder&) = delete;
 };
 
-void writePage(std::FILE* file, const ogg_page& page, const std::string& path) {
+void write_page(std::FILE* file, const ogg_page& page, const std::string& path) {
   if (std::fwrite(page.header, 1, page.header_len, file) != size_t(page.header_len) ||
       std::fwrite(page.body, 1, page.body_len, file) != size_t(page.body_len)) {
     throw std::runtime_error(path + ": cannot write");
   }
 }
 
-void writeHeaders(Encoder& enc, std::FILE* file, const std::string& path) {
+void write_headers(Encoder& enc, std::FILE* file, const std::string& path) {
   ogg_packet header, comments, codebooks;
   vorbis_analysis_headerout(&enc.dsp, &enc.comment, &header, &comments, &codebooks);
   ogg_stream_packetin(&enc.stream, &header);
   ogg_stream_packetin(&enc.stream, &comments);
   ogg_stream_packetin(&enc.stream, &codebooks);
   ogg_page page;
-  while (ogg_stream_flush(&enc.stream, &page) != 0) writePage(file, page, path);
+  while (ogg_stream_flush(&enc.stream, &page) != 0) write_page(file, page, path);
 }
 
 void drain(Encoder& enc, std::FILE* file, const std::string& path) {
@@ -76,18 +76,18 @@ void drain(Encoder& enc, std::FILE* file, const std::string& path) {
     vorbis_bitrate_addblock(&enc.block);
     while (vorbis_bitrate_flushpacket(&enc.dsp, &packet) == 1) {
       ogg_stream_packetin(&enc.stream, &packet);
-      while (ogg_stream_pageout(&enc.stream, &page) != 0) writePage(file, page, path);
+      while (ogg_stream_pageout(&enc.stream, &page) != 0) write_page(file, page, path);
     }
   }
 }
 
 }  // namespace
 
-void writeOgg(const std::string& path, const StereoBuffer& audio, int sampleRate) {
+void write_ogg(const std::string& path, const StereoBuffer& audio, int sample_rate) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) throw std::runtime_error(path + ": cannot open for writing");
-  Encoder enc(sampleRate, path);
-  writeHeaders(enc, file.get(), path);
+  Encoder enc(sample_rate, path);
+  write_headers(enc, file.get(), path);
   for (size_t start = 0; start < audio.frames(); start += kChunkFrames) {
     size_t count = std::min<size_t>(kChunkFrames, audio.frames() - start);
     float** buffer = vorbis_analysis_buffer(&enc.dsp, static_cast<int>(count));
@@ -101,12 +101,12 @@ void writeOgg(const std::string& path, const StereoBuffer& audio, int sampleRate
   if (std::fflush(file.get()) != 0) throw std::runtime_error(path + ": cannot write");
 }
 
-DecodedAudio readOgg(const std::string& path) {
+DecodedAudio read_ogg(const std::string& path) {
   OggVorbis_File vf;
   if (ov_fopen(path.c_str(), &vf) != 0) throw std::runtime_error(path + ": not a readable OGG Vorbis file");
   DecodedAudio decoded;
   vorbis_info* info = ov_info(&vf, -1);
-  decoded.sampleRate = static_cast<int>(info->rate);
+  decoded.sample_rate = static_cast<int>(info->rate);
   int channels = info->channels;
   while (true) {
     float** pcm = nullptr;

@@ -9,13 +9,13 @@
 namespace lajur::music {
 
 // Throws std::runtime_error naming the file when it cannot be written.
-void writeOgg(const std::string& path, const StereoBuffer& audio, int sampleRate = kSampleRate);
+void write_ogg(const std::string& path, const StereoBuffer& audio, int sample_rate = kSampleRate);
 
 struct DecodedAudio {
   StereoBuffer audio;
-  int sampleRate = 0;
-  double seconds() const { return sampleRate > 0 ? double(audio.frames()) / sampleRate : 0.0; }
+  int sample_rate = 0;
+  double seconds() const { return sample_rate > 0 ? double(audio.frames()) / sample_rate : 0.0; }
 };
-DecodedAudio readOgg(const std::string& path);
+DecodedAudio read_ogg(const std::string& path);
 
 }  // namespace lajur::music

@@ -1,7 +1,9 @@
 // Timed headless runs of the real game that print figures (no asserts):
 //   rig:   the moving rig with a few awake notes near it, with 1,000 and with
-//          200,000 more asleep beyond its reach; median cost per frame, ratio,
-//          and how many times faster than real time the frames run.
+//          200,000 more asleep beyond its reach, and with 200,000 asleep along
+//          its whole path but far off the lanes in y (inside the activation
+//          window's x range, outside its y range); median cost per frame,
+//          ratios, and how many times faster than real time the frames run.
 //   chart: a full three-minute chart as dense as a fresh press allows, with
 //          no input (every note a miss), as it is and with 200,000 sleepers
 //          beyond its end; and played by the bot.
@@ -56,22 +58,35 @@ void report(const char* what, const Run& r) {
               kRealSeconds / r.total_s, kRealSeconds / r.with_loading_s);
 }
 
-Run rig_run(int sleepers) {
+// Sleepers spread over the rig's whole path, 5,000 units off the lanes:
+// the window passes over them along x but never reaches them in y.
+void add_sleepers_off_the_lanes(test::PlayFixture& p, int count) {
+  World& w = p.world();
+  const KindId note = w.kind_id(play::kLanes[play::kBlue].tap_note);
+  const double path = kFrames * 2.0;
+  for (int i = 0; i < count; ++i) w.create(note, 100 + path * i / count, play::kTrackCentreY + 5000 + i % 7);
+}
+
+Run rig_run(int beyond, int off_the_lanes) {
   const auto loading = Clock::now();
   test::PlayFixture p;
   // A few notes every 200 units: always a handful awake near the rig.
   for (double x = 100; x < kFrames * 2.0; x += 200) p.long_note(play::kBlue, x, 3);
-  add_far_sleepers(p, sleepers, kFrames * 2.0 + 2000);
+  add_far_sleepers(p, beyond, kFrames * 2.0 + 2000);
+  add_sleepers_off_the_lanes(p, off_the_lanes);
   p.world().sleep_all(play::rig_kinds().chart);
   return time_frames(p, kFrames, loading);
 }
 
 void bench_rig() {
   std::printf("rig: %d frames\n", kFrames);
-  const Run few = rig_run(1000), many = rig_run(200000);
+  const Run few = rig_run(1000, 0), many = rig_run(200000, 0), beside = rig_run(1000, 200000);
   report("1,000 sleepers beyond reach", few);
   report("200,000 sleepers beyond reach", many);
-  std::printf("  ratio of medians (200,000 / 1,000): %.3f (target < 1.3)\n", many.median_us / few.median_us);
+  report("200,000 sleepers on the path, far off in y", beside);
+  std::printf("  ratio of medians (200,000 beyond / 1,000): %.3f (target < 1.3)\n", many.median_us / few.median_us);
+  std::printf("  ratio of medians (200,000 off the lanes / 1,000): %.3f (target < 1.3)\n",
+              beside.median_us / few.median_us);
 }
 
 Run chart_run(const std::vector<test::ChartNote>& chart, int sleepers, bool bot, int* misses, double* score) {

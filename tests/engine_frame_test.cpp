@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,79 @@ TEST_F(FrameContract, SleepersTakePartInNothingUntilWoken) {
   g->step();
   EXPECT_EQ(log, (std::vector<std::string>{"2 note step", "found", "2 note draw"}));
   EXPECT_EQ(w.count(w.kind_id("note")), 1);
+}
+
+// Waking must find exactly the sleepers whose boxes touch the region, on
+// both axes, whatever their size: boxes taller than the index's bands,
+// wide ones, boxless points, sleepers far off in y and destroyed ones.
+TEST_F(FrameContract, WakingFindsExactlyTheSleepersTouchingTheRegion) {
+  struct Shape {
+    const char* name;
+    std::optional<Box> box;
+  };
+  const std::vector<Shape> shapes = {{"small", Box{-1, -1, 1, 1}},
+                                     {"tall", Box{-2, -700, 2, 700}},
+                                     {"wide", Box{-300, -1, 300, 1}},
+                                     {"point", std::nullopt}};
+  for (const Shape& s : shapes) kinds.add({.name = s.name, .box = s.box});
+  std::vector<PlacedInstance> placed;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int i = 0; i < 800; ++i) placed.push_back({shapes[i % shapes.size()].name, next(3000), next(8000) - 4000});
+  add_room("r", placed);
+  auto g = start("r");
+  World& w = g->world();
+  g->step();
+  for (const Shape& s : shapes) w.sleep_all(w.kind_id(s.name));
+  ASSERT_EQ(w.sleeping_count(), placed.size());
+
+  // The box each placed instance has, from its shape alone.
+  auto box_of = [&](const Instance& inst) {
+    const std::string name(w.kinds().kind(inst.kind).desc.name);
+    for (const Shape& s : shapes)
+      if (name == s.name && s.box)
+        return Box{inst.x + s.box->x1, inst.y + s.box->y1, inst.x + s.box->x2, inst.y + s.box->y2};
+    return Box{inst.x, inst.y, inst.x, inst.y};
+  };
+  std::vector<Instance*> destroyed;
+  w.each_instance([&](const Instance& inst) {
+    if (inst.id % 37 == 0) destroyed.push_back(const_cast<Instance*>(&inst));
+  });
+  for (Instance* inst : destroyed) w.destroy(*inst);
+  size_t asleep = placed.size() - destroyed.size();
+  ASSERT_EQ(w.sleeping_count(), asleep);
+
+  const std::vector<Box> regions = {
+      {1000, -1000, 1080, 1000},  // the activation window's shape
+      {0, 3000, 3000, 3100},      // a thin strip far down
+      {500, -256, 700, 0},        // edges on a band's edge
+      {2000, -4000, 2000, 4000},  // a line across every band
+      {-1e300, -1e300, 1e300, 1e300},
+  };
+  for (const Box& r : regions) {
+    std::set<std::uint64_t> expected;
+    w.each_instance([&](const Instance& inst) {
+      const Box b = box_of(inst);
+      if (inst.asleep && b.x1 <= r.x2 && r.x1 <= b.x2 && b.y1 <= r.y2 && r.y1 <= b.y2) expected.insert(inst.id);
+    });
+    std::set<std::uint64_t> was_asleep;
+    w.each_instance([&](const Instance& inst) {
+      if (inst.asleep) was_asleep.insert(inst.id);
+    });
+    w.wake_region(r.x1, r.y1, r.x2, r.y2);
+    std::set<std::uint64_t> woken;
+    w.each_instance([&](const Instance& inst) {
+      if (was_asleep.count(inst.id) && !inst.asleep) woken.insert(inst.id);
+    });
+    EXPECT_EQ(woken, expected) << "region " << r.x1 << "," << r.y1 << " " << r.x2 << "," << r.y2;
+    EXPECT_FALSE(expected.empty()) << "region " << r.x1 << "," << r.y1 << " wakes nothing: a weak case";
+    asleep -= expected.size();
+    EXPECT_EQ(w.sleeping_count(), asleep);
+  }
+  EXPECT_EQ(asleep, 0u);
 }
 
 TEST_F(FrameContract, HandlesGoStaleWhenTheirInstanceIsDestroyed) {

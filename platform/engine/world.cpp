@@ -69,7 +69,7 @@ void World::destroy(Instance& inst) {
   inst.alive = false;
   --live_count_;
   if (inst.asleep) {
-    sleepers_.erase({bounds(inst).x1, inst.id, inst.handle.slot});
+    unfile_sleeper(inst);
     inst.asleep = false;
   }
   pending_free_.push_back(inst.handle.slot);
@@ -180,7 +180,25 @@ void World::sleep(Instance& inst) {
   inst.asleep = true;
   const Box b = bounds(inst);
   widest_sleeper_ = std::max(widest_sleeper_, b.x2 - b.x1);
-  sleepers_.insert({b.x1, inst.id, inst.handle.slot});
+  tallest_sleeper_ = std::max(tallest_sleeper_, b.y2 - b.y1);
+  sleepers_[sleep_band(b.y1)].insert({b.x1, inst.id, inst.handle.slot});
+  ++sleeper_count_;
+}
+
+std::int64_t World::sleep_band(double y) {
+  // Clamped so that an unbounded region or a stray NaN still names a band.
+  const double band = std::floor(y / kSleepBandHeight);
+  if (!(band > -1e15)) return static_cast<std::int64_t>(-1e15);
+  return static_cast<std::int64_t>(std::min(band, 1e15));
+}
+
+// A sleeper does not move, so its box still says where it was filed.
+void World::unfile_sleeper(const Instance& inst) {
+  const Box b = bounds(inst);
+  const auto band = sleepers_.find(sleep_band(b.y1));
+  if (band == sleepers_.end() || band->second.erase({b.x1, inst.id, inst.handle.slot}) == 0) return;
+  --sleeper_count_;
+  if (band->second.empty()) sleepers_.erase(band);
 }
 
 void World::sleep_all(KindId kind) {
@@ -214,24 +232,35 @@ void World::sleep_all(const KindSet& kinds) {
 
 void World::wake_region(double x1, double y1, double x2, double y2) {
   if (sleepers_.empty()) return;
-  auto it = sleepers_.lower_bound({x1 - widest_sleeper_, 0, 0});
   const Box region{x1, y1, x2, y2};
-  while (it != sleepers_.end() && it->x1 <= x2) {
-    Instance& inst = slots_[it->slot];
-    const Box b = bounds(inst);
-    const bool touches = b.x1 <= region.x2 && region.x1 <= b.x2 && b.y1 <= region.y2 && region.y1 <= b.y2;
-    if (!touches) {
-      ++it;
-      continue;
+  // Bands are filed by the box's top, so a band above the region may still reach down into it.
+  auto band = sleepers_.lower_bound(sleep_band(y1 - tallest_sleeper_));
+  const auto bands_end = sleepers_.upper_bound(sleep_band(y2));
+  while (band != bands_end) {
+    std::set<SleepKey>& row = band->second;
+    auto it = row.lower_bound({x1 - widest_sleeper_, 0, 0});
+    while (it != row.end() && it->x1 <= x2) {
+      Instance& inst = slots_[it->slot];
+      const Box b = bounds(inst);
+      if (b.x1 <= region.x2 && region.x1 <= b.x2 && b.y1 <= region.y2 && region.y1 <= b.y2) {
+        it = row.erase(it);
+        --sleeper_count_;
+        wake(inst);
+      } else {
+        ++it;
+      }
     }
-    it = sleepers_.erase(it);
-    inst.asleep = false;
-    for (auto& t : inst.timer_fire)
-      if (t >= 0) t += frame_;
-    inst.joined_frame = frame_;
-    inst.joined_phase = static_cast<int>(phase_);
-    insert_awake(inst);
+    band = row.empty() ? sleepers_.erase(band) : std::next(band);
   }
+}
+
+void World::wake(Instance& inst) {
+  inst.asleep = false;
+  for (auto& t : inst.timer_fire)
+    if (t >= 0) t += frame_;
+  inst.joined_frame = frame_;
+  inst.joined_phase = static_cast<int>(phase_);
+  insert_awake(inst);
 }
 
 void World::insert_awake(Instance& inst) {
@@ -500,7 +529,8 @@ void World::leave_room() {
   awake_.clear();
   ++awake_version_;
   sleepers_.clear();
-  widest_sleeper_ = 0;
+  sleeper_count_ = 0;
+  widest_sleeper_ = tallest_sleeper_ = 0;
   live_count_ = 0;
 }
 

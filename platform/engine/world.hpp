@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -163,7 +164,7 @@ class World {
   void sleep(Instance& inst);
   // Wakes every sleeping instance whose box touches the rectangle: O(log n + woken).
   void wake_region(double x1, double y1, double x2, double y2);
-  size_t sleeping_count() const { return sleepers_.size(); }
+  size_t sleeping_count() const { return sleeper_count_; }
 
  private:
   struct SleepKey {
@@ -172,6 +173,13 @@ class World {
     std::uint32_t slot;
     bool operator<(const SleepKey& o) const { return x1 < o.x1 || (x1 == o.x1 && id < o.id); }
   };
+
+  // Sleepers are filed by bands of y, then by x within a band, so a region
+  // walks only the sleepers near it on both axes.
+  static constexpr double kSleepBandHeight = 256;
+  static std::int64_t sleep_band(double y);
+  void unfile_sleeper(const Instance& inst);
+  void wake(Instance& inst);
 
   bool joins(const Instance& inst, Phase phase) const;
   void take_listeners(Phase phase, bool Kind::*listens);
@@ -199,8 +207,9 @@ class World {
   std::vector<std::uint32_t> pending_free_;
   std::vector<std::uint32_t> awake_;  // slots ordered by id
   std::uint64_t awake_version_ = 0;
-  std::set<SleepKey> sleepers_;
-  double widest_sleeper_ = 0;
+  std::map<std::int64_t, std::set<SleepKey>> sleepers_;  // by band of the box's top
+  size_t sleeper_count_ = 0;
+  double widest_sleeper_ = 0, tallest_sleeper_ = 0;
   std::uint64_t next_id_ = 100001;
   size_t live_count_ = 0;
 

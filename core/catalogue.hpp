@@ -13,21 +13,27 @@ class World;
 namespace lajur::core {
 
 struct SongSlot {
-  std::string_view title;  // as the list shows it; empty for the tenth slot
+  std::string_view title{};  // as the list shows it; empty for the tenth slot
   // Globals.
-  std::string_view score, high_score, active, unlock;
+  std::string_view score{}, high_score{}, active{}, unlock{};
   // Rooms, music and play objects.
-  std::string_view song_room, result_room, music, intro, starter, score_readout;
-  std::string_view chart_file;
+  std::string_view song_room{}, result_room{}, music{}, intro{}, starter{}, score_readout{};
+  std::string_view chart_file{};
   // Song list and saved files.
-  std::string_view list_button, lock_object, unlock_reader, unlock_file;
-  std::string_view high_score_reader, high_score_file, high_score_key;
-  std::string_view list_label, genre;
-  double label_y, row_y;
-  std::array<double, 3> star_thresholds;
+  std::string_view list_button{}, lock_object{}, unlock_reader{}, unlock_file{};
+  std::string_view high_score_reader{}, high_score_file{}, high_score_key{};
+  std::string_view list_label{}, genre{};
+  double label_y = 0, row_y = 0;
+  std::array<double, 3> star_thresholds{};
+  // Its button shows the tips while the song has no high score yet.
+  bool tips_until_played = false;
+  // Its high-score reader also takes the Back key: the song list's way back to the menu.
+  bool reader_takes_back = false;
   // Results.
-  std::string_view result_builder, score_line, second_line, third_line, result_title, title_text;
-  double title_x;
+  std::string_view result_builder{}, score_line{}, second_line{}, third_line{}, result_title{}, title_text{};
+  double title_x = 0;
+  // Its second and third lines show the hits and the misses; the others' stay silent.
+  bool shows_hit_counts = false;
 
   bool playable() const { return !song_room.empty(); }
   bool lockable() const { return !unlock.empty(); }
@@ -35,6 +41,8 @@ struct SongSlot {
 
 inline constexpr int kSlotCount = 10;
 inline constexpr int kPlayableCount = 9;
+// The tenth slot: a score and the generic chart, nothing to play.
+inline constexpr int kChartOnlySlot = 9;
 
 const std::array<SongSlot, kSlotCount>& slots();
 const SongSlot& slot(int index);  // 0-based: slot 1 of the list is index 0

@@ -47,7 +47,7 @@ void add_readers(Registry& r) {
                     .visible = false,
                     .param = s,
                     .on_create = [s](World& w, Instance&) { core::read_high_score(w, s); }};
-    if (slot.high_score_reader == "read_buka_dikit")
+    if (slot.reader_takes_back)
       reader.on_key_pressed.push_back({Key::Back, [](World& w, Instance&) { w.goto_room("menu"); }});
     r.add(std::move(reader));
     if (slot.lockable())
@@ -60,8 +60,9 @@ void add_readers(Registry& r) {
 
 // [SECTION] Buttons and locks
 
-void start_pusaka(World& w) {
-  const double high = core::globals(w).high_score[0];
+// A song that shows the tips does so until it has a high score.
+void start_with_tips(World& w, int slot) {
+  const double high = core::globals(w).high_score[static_cast<size_t>(slot)];
   if (high > 0) w.sound().play("button_sound", false, 0);
   if (high == 0) {
     w.sound().play("pemberitahuan", false, 0);
@@ -75,7 +76,7 @@ void add_buttons(Registry& r) {
     KindDesc button = picture_button(std::string(slot.list_button), "btn_list", kButtonW, kButtonH);
     button.param = s;
     button.on_touch_released = [s, room = std::string(slot.song_room)](World& w, Instance&) {
-      if (s == 0) start_pusaka(w);
+      if (core::slot(s).tips_until_played) start_with_tips(w, s);
       else w.sound().play("button_sound", false, 0);
       w.goto_room(room);
     };

@@ -39,7 +39,9 @@ void register_chart_loader(Registry& r) {
          .on_create =
              [](World& w, Instance& self) {
                const int slot = w.room().slot;
-               const std::string chart = slot >= 0 ? std::string(core::slot(slot).chart_file) : kGenericChart;
+               // A room of no song plays the generic chart, the tenth slot's.
+               const int chart_slot = slot >= 0 ? slot : core::kChartOnlySlot;
+               const std::string chart(core::slot(chart_slot).chart_file);
                load_chart(w, chart_path(w, chart));
                w.set_timer(self, 0, 1);
              },

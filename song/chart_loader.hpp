@@ -14,8 +14,6 @@ class World;
 
 namespace lajur::song {
 
-inline constexpr const char* kGenericChart = "torbeniall.ini";
-
 void register_chart_loader(Registry& r);
 // The file a chart name is read from: "charts/<name>" in the data folder when
 // the player put one there, otherwise the game's own.

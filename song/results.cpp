@@ -63,11 +63,9 @@ void register_slot(Registry& r, int slot) {
                core::store_high_score(w, slot);
                w.goto_room("list_lagu");
              }});
-  // Only Buka Dikit Joss shows the hits and the misses; the others' lines are silent.
-  const bool shows_counts = s.result_room == "berakhir_buka_dikit";
   KindDesc hits{.name = std::string(s.second_line), .depth = core::kDepthRoomText};
   KindDesc misses{.name = std::string(s.third_line), .depth = core::kDepthRoomText};
-  if (shows_counts) {
+  if (s.shows_hit_counts) {
     hits.on_draw = [](World& w, Instance&) { draw_number(w, core::globals(w).dapat, 468, 189); };
     misses.on_draw = [](World& w, Instance&) {
       const double n = core::globals(w).tinggal;

@@ -1,8 +1,6 @@
+// The rows of the song catalogue and the look-ups in them. Free of the
+// engine, so the music build can read the songs from here too.
 #include "core/catalogue.hpp"
-
-#include "core/globals.hpp"
-#include "platform/engine/world.hpp"
-#include "platform/sound/sound.hpp"
 
 namespace lajur::core {
 
@@ -169,56 +167,6 @@ int slot_of_music(std::string_view music) {
   for (int i = 0; i < kSlotCount; ++i)
     if (!music.empty() && kSlots[i].music == music) return i;
   return -1;
-}
-
-int active_slot(const World& w) {
-  const Globals& g = globals(w);
-  for (int i = 0; i < kSlotCount; ++i)
-    if (g.active[i] == 1) return i;
-  return -1;
-}
-
-void add_to_active_score(World& w, double amount) {
-  Globals& g = globals(w);
-  for (int i = 0; i < kSlotCount; ++i)
-    if (g.active[i] == 1) g.score[i] += amount;
-}
-
-void clear_all_scores(World& w) { globals(w).score.fill(0); }
-
-namespace {
-template <class F>
-void each_music(F&& f) {
-  for (const SongSlot& s : kSlots)
-    if (!s.music.empty()) f(s.music);
-}
-}  // namespace
-
-void all_music_gain(World& w, double gain) {
-  each_music([&](std::string_view m) { w.sound().set_gain(m, gain); });
-}
-void all_music_pause(World& w) {
-  each_music([&](std::string_view m) { w.sound().pause(m); });
-}
-void all_music_resume(World& w) {
-  each_music([&](std::string_view m) { w.sound().resume(m); });
-}
-void all_music_stop(World& w) {
-  each_music([&](std::string_view m) { w.sound().stop(m); });
-}
-
-bool goto_active_result(World& w) {
-  const int s = active_slot(w);
-  if (s < 0 || !kSlots[s].playable()) return false;
-  w.goto_room(kSlots[s].result_room);
-  return true;
-}
-
-bool goto_active_song_room(World& w) {
-  const int s = active_slot(w);
-  if (s < 0 || !kSlots[s].playable()) return false;
-  w.goto_room(kSlots[s].song_room);
-  return true;
 }
 
 }  // namespace lajur::core

@@ -1,5 +1,6 @@
 #include "app/game.hpp"
 
+#include "app/rooms.hpp"
 #include "core/startup.hpp"
 #include "feedback/hit_effects.hpp"
 #include "feedback/milestones.hpp"
@@ -20,7 +21,7 @@ namespace lajur::app {
 void register_game(Registry& r) {
   core::register_startup(r);
   play::register_rig(r);
-  play::register_hits(r);
+  play::register_hits(r, {feedback::show_tap_hit, feedback::show_flame, feedback::switch_panels});
   feedback::register_play_overlay(r);
   feedback::register_hit_effects(r);
   feedback::register_milestones(r);
@@ -40,7 +41,7 @@ GameData build() {
   GameData g;
   register_game(g.kinds);
   for (const std::string& p : g.kinds.finalize()) g.problems += p + "\n";
-  g.rooms = core::load_rooms(&g.problems);
+  g.rooms = load_rooms(&g.problems);
   for (const RoomDesc& room : g.rooms.all())
     for (const PlacedInstance& p : room.instances)
       if (g.kinds.find(p.kind) == kNoKind) g.problems += room.name + ": unknown object '" + p.kind + "'\n";

@@ -1,13 +1,13 @@
-// The `lajur` executable: the desktop game, or the headless runner with --headless.
+// The `lajur` executable: the desktop front end, or the headless one with --headless.
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "app/headless_runner.hpp"
+#include "app/headless_main.hpp"
 #include "app/options.hpp"
 
 #if LAJUR_HAVE_DESKTOP
-#include "platform/desktop/desktop_main.hpp"
+#include "app/desktop_main.hpp"
 #endif
 
 int main(int argc, char** argv) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   if (o.headless) return lajur::app::run_headless(o, std::cout, std::cerr);
 #if LAJUR_HAVE_DESKTOP
-  return lajur::desktop::run(o);
+  return lajur::app::run_desktop(o);
 #else
   std::cerr << "lajur: this build has no desktop front end yet; use --headless\n";
   return 1;

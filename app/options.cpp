@@ -1,21 +1,19 @@
 #include "app/options.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
+
+#include "core/run_options.hpp"
+#include "platform/headless/script.hpp"
 
 namespace lajur::app {
 
 namespace {
 
 bool to_long(const std::string& s, long* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0) return false;
-  *out = v;
-  return true;
+  const std::optional<long> v = headless::parse_whole_number(s);
+  if (v) *out = *v;
+  return v.has_value();
 }
 
 bool parse_dump(const std::string& list, Options* o) {
@@ -46,7 +44,9 @@ std::string usage() {
          "  --script FILE       feed input from FILE: lines 'FRAME ACTION ARGS' (headless)\n"
          "  --dump LIST         print the state after frames LIST (comma separated, or 'all') (headless)\n"
          "  --autoplay          let the bot play the lane keys\n"
-         "  --record [MUSIC]    open the recording room with MUSIC (default rock_bagimu_negri)\n"
+         "  --record [MUSIC]    open the recording room with MUSIC (default " +
+         std::string(core::kDefaultRecordingMusic) +
+         ")\n"
          "  --debug-fps         show the frame-rate read-out in song rooms (Ctrl jumps to a result room)\n"
          "  --prototype-frets   place the prototype frets in the recording room\n"
          "  --slow-draw MS      make every fourth frame's drawing MS milliseconds slower\n"
@@ -92,7 +92,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--dump") {
       if (!value(&v) || !parse_dump(v, &o)) return fail("--dump needs frame numbers separated by commas, or 'all'");
     } else if (a == "--record") {
-      o.record = "rock_bagimu_negri";
+      o.record = std::string(core::kDefaultRecordingMusic);
       if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.record = args[++i];
     } else if (a == "--slow-draw") {
       long ms = 0;

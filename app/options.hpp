@@ -23,6 +23,7 @@ struct Options {
   bool prototype_frets = false;  // place the prototype frets in the recording room
   double slow_draw_ms = 0;       // every fourth frame's drawing takes this much longer
   bool sync_stats = false;       // print how far the rig and the music drifted apart (desktop)
+  bool from_page = false;        // read from the page's address, so messages name its keys
 };
 
 struct ParseResult {

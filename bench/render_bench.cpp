@@ -18,6 +18,7 @@
 #if LAJUR_HAVE_DESKTOP
 #include <SDL2/SDL.h>
 
+#include "core/assets.hpp"
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
 #include "play/constants.hpp"
@@ -74,7 +75,7 @@ double timed_frame(desktop::Offscreen& screen, const Draw& d, const View& view, 
 }
 
 int run(const char* screenshot) {
-  desktop::Offscreen screen(640, 960);
+  desktop::Offscreen screen(640, 960, core::asset_dir() + "/art");
   if (!screen.ok()) {
     std::fprintf(stderr, "render_bench: %s\n", screen.error().c_str());
     return 2;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/catalogue.hpp"
+#include "core/run_options.hpp"
 #include "platform/engine/world.hpp"
 
 namespace lajur::core {
@@ -43,6 +44,8 @@ struct Globals final : WorldState {
 
   // False until the start-up gives every global its start value.
   bool started = false;
+  // No global of the game's but as lasting: what this run was asked for.
+  RunOptions run;
 
   // The start-up's values.
   void give_start_values();

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "platform/draw/draw.hpp"
+#include "platform/draw/screen.hpp"
 
 namespace lajur::feedback {
 
-inline constexpr double kOverlayW = 640, kOverlayH = 480;
+inline constexpr double kOverlayW = screen::kOverlayWidth, kOverlayH = screen::kOverlayHeight;
 
 inline void begin_overlay(Draw& d) {
   d.ortho(0, 0, kOverlayW, kOverlayH);

@@ -5,13 +5,14 @@
 #pragma once
 
 #include "platform/draw/draw.hpp"
+#include "platform/draw/screen.hpp"
 
 namespace lajur::play {
 
 // Vertical field of view in degrees, over the whole portrait game area.
 inline constexpr double kFieldOfViewY = 70.0;
 // The game area's own width over height, so the highway is not distorted.
-inline constexpr double kAspect = 640.0 / 960.0;
+inline constexpr double kAspect = screen::kWidth / screen::kHeight;
 // Clipping planes, in room units along the view direction: the near plane
 // sits well in front of the frets, the far one past the farthest visible note.
 inline constexpr double kNearPlane = 1.0;

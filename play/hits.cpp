@@ -2,8 +2,6 @@
 
 #include "core/catalogue.hpp"
 #include "core/globals.hpp"
-#include "feedback/hit_effects.hpp"
-#include "feedback/play_overlay.hpp"
 #include "platform/device/device.hpp"
 #include "platform/engine/world.hpp"
 #include "play/lanes.hpp"
@@ -27,28 +25,28 @@ void count_hit(World& w) {
   g.dapat += 1;
 }
 
-void tap_hit(World& w, Instance& fret, Instance& note) {
+void tap_hit(World& w, Instance& fret, Instance& note, const HitShow& show) {
   const int lane = w.kind_of(fret).desc.param;
   w.change_kind(fret, k().flash[lane]);
   w.destroy(note);
   count_hit(w);
-  feedback::show_tap_hit(w, lane, fret);
-  feedback::switch_panels(w, lane);
+  show.tap(w, lane, fret);
+  show.panels(w, lane);
 }
 
-void long_hit(World& w, Instance& fret, Instance& note) {
+void long_hit(World& w, Instance& fret, Instance& note, const HitShow& show) {
   const int lane = w.kind_of(fret).desc.param;
   w.destroy(note);
   count_hit(w);
-  feedback::show_flame(w, lane, fret);
-  feedback::switch_panels(w, lane);
+  show.flame(w, lane, fret);
+  show.panels(w, lane);
 }
 
-void trail_score(World& w, Instance& segment, Instance& fret) {
+void trail_score(World& w, Instance& segment, Instance& fret, const HitShow& show) {
   const int lane = w.kind_of(segment).desc.param;
   core::add_to_active_score(w, kNoteScore);
   w.destroy(segment);
-  feedback::show_flame(w, lane, fret);
+  show.flame(w, lane, fret);
 }
 
 void miss(World& w, Instance&, Instance& note) {
@@ -94,19 +92,23 @@ void add_lane_input(Registry& r) {
 
 }  // namespace
 
-void register_hits(Registry& r) {
+void register_hits(Registry& r, HitShow show) {
   add_lane_input(r);
   const RigKinds& kinds = k();
   for (int lane = 0; lane < kLaneCount; ++lane) {
     const LaneNames& l = kLanes[lane];
     KindDesc& held = r.edit(kinds.held[lane]);
-    held.on_overlap.push_back({std::string(kTapFamily), tap_hit});
-    held.on_overlap.push_back({std::string(kLongFamily), long_hit});
+    held.on_overlap.push_back(
+        {std::string(kTapFamily), [show](World& w, Instance& fret, Instance& note) { tap_hit(w, fret, note, show); }});
+    held.on_overlap.push_back({std::string(kLongFamily),
+                               [show](World& w, Instance& fret, Instance& note) { long_hit(w, fret, note, show); }});
     r.edit(kinds.flash[lane]).on_animation_end = [lane](World& w, Instance& fret) {
       w.change_kind(fret, rig_kinds().idle[lane]);
     };
     KindDesc& trail = r.edit(kinds.trail[lane]);
-    trail.on_overlap.push_back({std::string(l.held_fret), trail_score});
+    trail.on_overlap.push_back({std::string(l.held_fret), [show](World& w, Instance& segment, Instance& fret) {
+                                  trail_score(w, segment, fret, show);
+                                }});
     trail.on_overlap.push_back({"batas_akhir", [](World& w, Instance& self, Instance&) { w.destroy(self); }});
     KindDesc& tap = r.edit(kinds.tap[lane]);
     auto& removal = l.removal_while_down ? tap.on_key_held : tap.on_key_pressed;

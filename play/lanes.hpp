@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/engine/key.hpp"
+#include "platform/device/key.hpp"
 #include "play/constants.hpp"
 
 namespace lajur::play {

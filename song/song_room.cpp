@@ -8,6 +8,7 @@
 #include "core/layers.hpp"
 #include "feedback/overlay_draw.hpp"
 #include "platform/device/input.hpp"
+#include "platform/draw/screen.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/sound/sound.hpp"
 #include "play/rig.hpp"
@@ -35,8 +36,6 @@ constexpr std::array<TouchKeyPlace, 10> kTouchKeys = {{
     {core::kMulailagi, 450, 360, 90, 200, 'C'},
 }};
 
-bool g_frame_rate_readout = false;
-
 void add_touch_keys(World& w, size_t from, size_t to) {
   core::Globals& g = core::globals(w);
   for (size_t i = from; i < to; ++i) {
@@ -47,7 +46,7 @@ void add_touch_keys(World& w, size_t from, size_t to) {
 
 void song_room_setup(World& w, bool marks_active) {
   core::Globals& g = core::globals(w);
-  w.input().set_touch_space(640, 960);
+  w.input().set_touch_space(screen::kWidth, screen::kHeight);
   add_touch_keys(w, 0, 7);
   if (marks_active) {
     g.active.fill(0);
@@ -60,7 +59,7 @@ void song_room_setup(World& w, bool marks_active) {
   core::all_music_gain(w, 1);
   if (w.room().slot >= 0) w.sound().preload(core::slot(w.room().slot).music);
   add_touch_keys(w, 7, 10);
-  if (g_frame_rate_readout) w.create("check_fps", 0, 0);
+  if (g.run.frame_rate_readout) w.create("check_fps", 0, 0);
 }
 
 // [SECTION] The loading screen
@@ -150,8 +149,6 @@ KindDesc starter(std::string name, std::string music) {
 }
 
 }  // namespace
-
-void show_frame_rate_readout(bool on) { g_frame_rate_readout = on; }
 
 void register_song_rooms(Registry& r) {
   r.add_creation_code("song_room", [](World& w) { song_room_setup(w, true); });

@@ -12,9 +12,8 @@ inline constexpr int kLoadingFrames = 300;
 inline constexpr int kMusicAfterStarter = 19;
 inline constexpr int kRigAfterStarter = 20;
 
+// The frame-rate read-out `check_fps` stands in song rooms only when the
+// run asks for it (--debug-fps), so its Ctrl never clashes with another room's.
 void register_song_rooms(Registry& r);
-// The frame-rate read-out `check_fps` stands in song rooms only when asked
-// for (--debug-fps), so its Ctrl never clashes with another room's.
-void show_frame_rate_readout(bool on);
 
 }  // namespace lajur::song

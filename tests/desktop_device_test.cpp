@@ -11,9 +11,10 @@
 #include <map>
 #include <string>
 
+#include "app/session.hpp"
 #include "platform/desktop/desktop_device.hpp"
-#include "platform/desktop/music_follow.hpp"
 #include "platform/engine/frame_clock.hpp"
+#include "platform/engine/music_follow.hpp"
 
 namespace lajur {
 namespace {
@@ -113,7 +114,7 @@ class MusicFollowing : public ::testing::Test {
   FrameClock followed{[this] { return now; }};
   FrameClock alone{[this] { return now; }};
   FakeSound sound;
-  desktop::MusicFollower follower;
+  MusicFollower follower{app::Session::song_music()};
 };
 
 TEST_F(MusicFollowing, TheClockCatchesUpWithMusicThatRunsAhead) {

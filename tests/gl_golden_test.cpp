@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "core/assets.hpp"
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
 #include "play/geometry.hpp"
@@ -93,7 +94,9 @@ class GoldenImage : public ::testing::TestWithParam<Api> {
   }
   void SetUp() override {
     auto& s = screens_[static_cast<size_t>(GetParam())];
-    if (!s) s = std::make_unique<desktop::Offscreen>(kFrameW, kFrameH, GetParam() == Api::GlesThree);
+    if (!s)
+      s = std::make_unique<desktop::Offscreen>(kFrameW, kFrameH, core::asset_dir() + "/art",
+                                               GetParam() == Api::GlesThree);
     ASSERT_TRUE(s->ok()) << s->error();
     ASSERT_EQ(s->window().is_es(), GetParam() == Api::GlesThree) << s->renderer().gl_version();
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "core/assets.hpp"
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
 #include "tests/menus_fixture.hpp"
@@ -60,7 +61,9 @@ double mean_difference(const gl::Image& a, const gl::Image& b, const Box& r) {
 
 class MenusScreens : public ::testing::TestWithParam<ScreenCase> {
  protected:
-  static void SetUpTestSuite() { screen_ = std::make_unique<desktop::Offscreen>(kScreenW, kScreenH); }
+  static void SetUpTestSuite() {
+    screen_ = std::make_unique<desktop::Offscreen>(kScreenW, kScreenH, core::asset_dir() + "/art");
+  }
   static void TearDownTestSuite() { screen_.reset(); }
   void SetUp() override { ASSERT_TRUE(screen_->ok()) << screen_->error(); }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_runner.hpp"
+#include "app/headless_main.hpp"
 #include "app/options.hpp"
 #include "song/song_room.hpp"
 #include "tests/test_support.hpp"

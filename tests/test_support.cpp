@@ -5,11 +5,9 @@
 #include <random>
 #include <sstream>
 
-#include "app/headless_runner.hpp"
+#include "app/headless_main.hpp"
 #include "app/options.hpp"
-#include "core/startup.hpp"
-#include "song/song_room.hpp"
-#include "tools/recording.hpp"
+#include "app/rooms.hpp"
 
 namespace lajur::test {
 
@@ -33,9 +31,6 @@ RunResult run_lajur(const std::vector<std::string>& args) {
   RunResult r{app::run_headless(parsed.options, out, err), {}, err.str()};
   std::istringstream lines(out.str());
   for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
-  tools::set_recording_music(tools::kDefaultRecordingMusic);
-  tools::set_prototype_frets(false);
-  song::show_frame_rate_readout(false);
   return r;
 }
 
@@ -47,7 +42,7 @@ const RoomSet& rooms_with_test_rooms() {
       std::stringstream ss;
       ss << in.rdbuf();
       std::string error;
-      if (!core::add_room_layout(r, ss.str(), &error)) throw std::runtime_error(entry.path().string() + ": " + error);
+      if (!app::add_room_layout(r, ss.str(), &error)) throw std::runtime_error(entry.path().string() + ": " + error);
     }
     return r;
   }();

@@ -25,8 +25,7 @@ class TempDir {
 };
 
 // `lajur --headless ...` run in this process: its exit code, its stdout lines
-// (the dumps) and its stderr. The run's process-wide choices (recording
-// music, prototype frets, frame-rate read-out) are put back afterwards.
+// (the dumps) and its stderr.
 struct RunResult {
   int code;
   std::vector<std::string> lines;

@@ -26,16 +26,12 @@ struct RecordingSetup {
 class RecordingFixture {
  public:
   explicit RecordingFixture(const RecordingSetup& setup = {}) {
-    if (const std::string problem = tools::set_recording_music(setup.music); !problem.empty())
+    if (const std::string problem = game().session().set_recording_music(setup.music); !problem.empty())
       throw std::runtime_error(problem);
-    tools::set_prototype_frets(setup.prototype_frets);
+    game().session().set_prototype_frets(setup.prototype_frets);
     if (!game().start(tools::kRecordingRoom)) throw std::runtime_error("no recording room");
     g().ccm = setup.ccm;
     step();  // room entry; the rig has run once
-  }
-  ~RecordingFixture() {
-    tools::set_recording_music(tools::kDefaultRecordingMusic);
-    tools::set_prototype_frets(false);
   }
   RecordingFixture(const RecordingFixture&) = delete;
   RecordingFixture& operator=(const RecordingFixture&) = delete;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/headless_runner.hpp"
+#include "app/headless_main.hpp"
 #include "app/options.hpp"
 #include "core/catalogue.hpp"
 #include "tests/test_support.hpp"

@@ -39,12 +39,13 @@ TEST(ToolsRoom, HoldsTheRigWithoutMoverOrMissLineAndTheRecordedSongsOverlay) {
 }
 
 TEST(ToolsRoom, UnknownMusicIsRefusedAndTheChoiceStays) {
-  ASSERT_EQ(tools::set_recording_music("satu_nusa"), "");
-  const std::string problem = tools::set_recording_music("flame");
+  test::GameFixture fixture;
+  app::Session& session = fixture.game().session();
+  ASSERT_EQ(session.set_recording_music("satu_nusa"), "");
+  const std::string problem = session.set_recording_music("flame");
   EXPECT_NE(problem.find("'flame'"), std::string::npos) << problem;
   EXPECT_NE(problem.find("garuda_pancasila"), std::string::npos) << problem;
-  EXPECT_EQ(tools::recording_music(), "satu_nusa");
-  tools::set_recording_music(tools::kDefaultRecordingMusic);
+  EXPECT_EQ(session.recording_music(), "satu_nusa");
 }
 
 // Which handler wins: the running update over Up and Down, the keys while stopped.

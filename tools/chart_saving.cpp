@@ -98,7 +98,7 @@ std::vector<ChartEntry> chart_entries(const std::vector<LaidNote>& notes) {
 std::string save_laid_chart(World& w) {
   Session* s = session(w);
   if (!s) return {};
-  const int slot = core::slot_of_music(recording_music());
+  const int slot = core::slot_of_music(recording_music(w));
   if (slot < 0) return {};
   const std::vector<ChartEntry> entries = chart_entries(s->notes);
   if (entries.empty()) {

@@ -13,10 +13,6 @@ namespace lajur::tools {
 
 namespace {
 
-// Chosen on the command line, before any room runs; every recording room reads them.
-std::string g_music{kDefaultRecordingMusic};
-bool g_prototype_frets = false;
-
 bool is_song_music(std::string_view music) {
   const int slot = core::slot_of_music(music);
   return slot >= 0 && core::slot(slot).playable();
@@ -39,29 +35,25 @@ void place_rig(World& w, Instance& self) {
 // the recorded song as the active one so that trying the chart scores for it.
 void recording_room_setup(World& w) {
   if (const CreationCode* song_setup = w.kinds().creation_code("generic_song_room")) (*song_setup)(w);
-  const int slot = core::slot_of_music(g_music);
   core::Globals& g = core::globals(w);
+  const int slot = core::slot_of_music(g.run.recording_music);
   g.active.fill(0);
   if (slot >= 0) {
     g.active[static_cast<size_t>(slot)] = 1;
     w.create(std::string(core::slot(slot).score_readout), 0, 0);
   }
-  if (g_prototype_frets) place_prototype_frets(w);
+  if (g.run.prototype_frets) place_prototype_frets(w);
   begin_session(w);
 }
 
 }  // namespace
 
-std::string set_recording_music(std::string_view music) {
-  if (!is_song_music(music))
-    return "unknown music '" + std::string(music) + "' for --record; a song's music is one of: " + song_music_list();
-  g_music = std::string(music);
-  return {};
+std::string recording_music_problem(std::string_view music) {
+  if (is_song_music(music)) return {};
+  return "unknown music '" + std::string(music) + "' for --record; a song's music is one of: " + song_music_list();
 }
 
-const std::string& recording_music() { return g_music; }
-void set_prototype_frets(bool on) { g_prototype_frets = on; }
-bool prototype_frets() { return g_prototype_frets; }
+const std::string& recording_music(World& w) { return core::globals(w).run.recording_music; }
 
 void register_tools(Registry& r) {
   r.add({.name = "rig_rekam", .visible = false, .on_create = place_rig});

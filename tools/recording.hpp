@@ -8,23 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_options.hpp"
 #include "platform/engine/kind.hpp"
+
+namespace lajur {
+class World;
+}
 
 namespace lajur::tools {
 
 inline constexpr std::string_view kRecordingRoom = "room_rekam";
-inline constexpr std::string_view kDefaultRecordingMusic = "rock_bagimu_negri";
+inline constexpr std::string_view kDefaultRecordingMusic = core::kDefaultRecordingMusic;
 
 // Registers every kind and the room set-up of the recording tools. Call it
 // after the rig, the hit rules and the hit effects are registered.
 void register_tools(Registry& r);
 
-// Chooses the song music the recording room records against. Returns an
-// empty text, or what is wrong when `music` is no playable song's music.
-std::string set_recording_music(std::string_view music);
-const std::string& recording_music();
-// Whether the recording room places the prototype frets.
-void set_prototype_frets(bool on);
-bool prototype_frets();
+// What is wrong with recording against `music`, empty when it is a playable song's music.
+std::string recording_music_problem(std::string_view music);
+// The music this run's recording room records against.
+const std::string& recording_music(World& w);
 
 }  // namespace lajur::tools

@@ -49,7 +49,7 @@ void start_take(World& w, Instance&) {
   rewind(w);
   core::globals(w).jalan = 0;
   // Playing a sound that plays already starts it again from the top.
-  w.sound().play(recording_music(), false, 0);
+  w.sound().play(recording_music(w), false, 0);
 }
 
 void destroy_awake_taps(World& w, Instance&) {
@@ -73,7 +73,7 @@ KindDesc transport_kind() {
       {Key::Space, [](World& w, Instance&) { rewind(w); }},
       {key_of('C'), [](World& w, Instance&) { w.sleep_all(g_taps); }},
       {Key::Ctrl, destroy_awake_taps},
-      {key_of('B'), [](World& w, Instance&) { w.sound().stop(recording_music()); }},
+      {key_of('B'), [](World& w, Instance&) { w.sound().stop(recording_music(w)); }},
       {key_of('P'), [](World& w, Instance&) { save_laid_chart(w); }},
   };
   d.on_room_end = [](World& w, Instance&) { end_session(w); };

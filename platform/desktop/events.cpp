@@ -1,12 +1,12 @@
 #include "platform/desktop/events.hpp"
 
+#include "platform/draw/screen.hpp"
 #include "platform/gl/renderer.hpp"
 
 namespace lajur::desktop {
 
 namespace {
 
-constexpr double kTouchW = 640, kTouchH = 960;
 constexpr int kMouseTouchId = 0;
 
 }  // namespace
@@ -34,8 +34,8 @@ void EventPump::set_window_size(int w, int h) {
 
 void EventPump::touch_space(double wx, double wy, double* x, double* y) const {
   const gl::Viewport area = gl::letterbox(win_w_, win_h_);
-  *x = (wx - area.x) * kTouchW / area.w;
-  *y = (wy - area.y) * kTouchH / area.h;
+  *x = (wx - area.x) * screen::kWidth / area.w;
+  *y = (wy - area.y) * screen::kHeight / area.h;
 }
 
 WindowRequests EventPump::poll() {

@@ -12,7 +12,8 @@
 #include <set>
 
 #include "platform/device/input.hpp"
-#include "platform/engine/key.hpp"
+#include "platform/device/key.hpp"
+#include "platform/draw/screen.hpp"
 
 namespace lajur::desktop {
 
@@ -28,6 +29,7 @@ std::optional<Key> game_key(SDL_Keycode code, SDL_Scancode scan);
 class EventPump {
  public:
   explicit EventPump(Input& input) : input_(input) {}
+  explicit EventPump(InputFeed::Sink sink) : input_(std::move(sink)) {}
 
   // The window's size in points, which mouse and finger positions refer to.
   void set_window_size(int w, int h);
@@ -43,8 +45,8 @@ class EventPump {
   void handle_window(const SDL_WindowEvent& w);
   void let_go();
 
-  Input& input_;
-  int win_w_ = 640, win_h_ = 960;
+  InputFeed input_;
+  int win_w_ = static_cast<int>(screen::kWidth), win_h_ = static_cast<int>(screen::kHeight);
   std::set<Key> keys_down_;
   bool mouse_down_ = false;
   std::map<SDL_FingerID, int> fingers_;

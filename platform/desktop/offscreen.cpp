@@ -30,7 +30,7 @@ void keep_libraries_loaded() {
 
 }  // namespace
 
-Offscreen::Offscreen(int w, int h, bool try_es, const std::string& art_dir)
+Offscreen::Offscreen(int w, int h, const std::string& art_dir, bool try_es)
     : window_(std::make_unique<GlWindow>()), renderer_(std::make_unique<gl::Renderer>()) {
   // The driver is picked when video starts, so this must come first.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);

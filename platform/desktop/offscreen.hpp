@@ -14,8 +14,9 @@ namespace lajur::desktop {
 class Offscreen {
  public:
   // Starts SDL's video on the offscreen driver and opens a w x h drawable
-  // with the renderer on it; ok() says whether that worked, error() why not.
-  Offscreen(int w, int h, bool try_es = true, const std::string& art_dir = std::string(LAJUR_ASSET_DIR) + "/art");
+  // with the renderer on it, its pictures and fonts from `art_dir`; ok()
+  // says whether that worked, error() why not.
+  Offscreen(int w, int h, const std::string& art_dir, bool try_es = true);
   ~Offscreen();
   Offscreen(const Offscreen&) = delete;
   Offscreen& operator=(const Offscreen&) = delete;

@@ -2,17 +2,28 @@
 
 #include <algorithm>
 
-namespace lajur {
+#include "platform/draw/screen.hpp"
 
-namespace {
-constexpr double kScreenW = 640, kScreenH = 960;
-}
+namespace lajur {
 
 void Input::release_all() {
   for (int k = 0; k < kKeyCount; ++k)
     if (keyboard_[k]) queue_.push_back({Ev::KeyUp, k, 0, 0});
   for (const auto& f : fingers_)
     if (!f.went_up) queue_.push_back({Ev::TouchUp, f.id, 0, 0});
+}
+
+void Input::take(const InputEvent& e) {
+  using T = InputEvent::Type;
+  switch (e.type) {
+    case T::KeyDown: key_down(e.key); break;
+    case T::KeyUp: key_up(e.key); break;
+    case T::TouchDown: touch_down(e.finger, e.x, e.y); break;
+    case T::TouchMove: touch_move(e.finger, e.x, e.y); break;
+    case T::TouchUp: touch_up(e.finger); break;
+    case T::Suspend: suspend(); break;
+    case T::LetGo: release_all(); break;
+  }
 }
 
 void Input::begin_frame() {
@@ -56,7 +67,7 @@ void Input::begin_frame() {
 }
 
 void Input::apply(const Event& e) {
-  const double sx = space_w_ / kScreenW, sy = space_h_ / kScreenH;
+  const double sx = space_w_ / screen::kWidth, sy = space_h_ / screen::kHeight;
   auto find = [&](int id) {
     return std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id && !f.went_up; });
   };
@@ -126,8 +137,8 @@ int Input::add_touch_key(double x, double y, double w, double h, Key key) {
 
 void Input::clear_touch_keys() {
   touch_keys_.clear();
-  space_w_ = kScreenW;
-  space_h_ = kScreenH;
+  space_w_ = screen::kWidth;
+  space_h_ = screen::kHeight;
 }
 
 const Finger* Input::first_finger() const {

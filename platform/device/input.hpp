@@ -7,11 +7,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "platform/engine/key.hpp"
-#include "platform/engine/kind.hpp"
+#include "platform/device/key.hpp"
+#include "platform/draw/screen.hpp"
 
 namespace lajur {
 
@@ -27,6 +29,15 @@ struct Finger {
   bool went_up = false;    // in this frame; the finger is gone next frame
 };
 
+// One input event as a backend reports it (touch positions in screen units).
+struct InputEvent {
+  enum class Type { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Suspend, LetGo };
+  Type type = Type::KeyDown;
+  Key key = Key::Space;
+  int finger = 0;
+  double x = 0, y = 0;
+};
+
 class Input {
  public:
   // Events, in arrival order (touch positions in screen units, 640 x 960).
@@ -37,6 +48,7 @@ class Input {
   void touch_up(int id) { queue_.push_back({Ev::TouchUp, id, 0, 0}); }
   void suspend() { suspend_pending_ = true; }
   void release_all();  // focus lost: let go of every key and finger
+  void take(const InputEvent& e);
 
   void begin_frame();
 
@@ -76,10 +88,31 @@ class Input {
   bool any_down_ = false;
   KeySet down_set_, pressed_set_, released_set_;
   bool suspend_pending_ = false, suspended_ = false;
-  double space_w_ = 640, space_h_ = 960;
+  double space_w_ = screen::kWidth, space_h_ = screen::kHeight;
   std::vector<TouchKey> touch_keys_;
   std::vector<Finger> fingers_;
   std::optional<int> first_id_;
+};
+
+// A backend's end of the game's input: Input's own calls, handed on as
+// events to wherever the front end sends them (the game's Input, or its
+// session, which may note them on the way).
+class InputFeed {
+ public:
+  using Sink = std::function<void(const InputEvent&)>;
+  explicit InputFeed(Sink sink) : sink_(std::move(sink)) {}
+  explicit InputFeed(Input& input) : sink_([&input](const InputEvent& e) { input.take(e); }) {}
+
+  void key_down(Key k) { sink_({InputEvent::Type::KeyDown, k}); }
+  void key_up(Key k) { sink_({InputEvent::Type::KeyUp, k}); }
+  void touch_down(int id, double x, double y) { sink_({InputEvent::Type::TouchDown, Key::Space, id, x, y}); }
+  void touch_move(int id, double x, double y) { sink_({InputEvent::Type::TouchMove, Key::Space, id, x, y}); }
+  void touch_up(int id) { sink_({InputEvent::Type::TouchUp, Key::Space, id}); }
+  void suspend() { sink_({InputEvent::Type::Suspend}); }
+  void release_all() { sink_({InputEvent::Type::LetGo}); }
+
+ private:
+  Sink sink_;
 };
 
 }  // namespace lajur

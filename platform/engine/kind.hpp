@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/key.hpp"
+#include "platform/device/key.hpp"
 
 namespace lajur {
 
@@ -24,12 +24,6 @@ struct Instance;
 
 using KindId = std::uint16_t;
 
-// A set of keys, tested against each other in two words.
-struct KeySet {
-  std::uint64_t bits[2] = {0, 0};
-  void add(Key k) { bits[key_index(k) >> 6] |= std::uint64_t{1} << (key_index(k) & 63); }
-  bool meets(const KeySet& o) const { return (bits[0] & o.bits[0]) | (bits[1] & o.bits[1]); }
-};
 inline constexpr KindId kNoKind = 0xFFFF;
 inline constexpr int kTimerCount = 12;
 

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw/screen.hpp"
 #include "platform/engine/kind.hpp"
 
 namespace lajur {
 
 struct View {
-  double x = 0, y = 0, w = 640, h = 960;
+  double x = 0, y = 0, w = screen::kWidth, h = screen::kHeight;
 };
 
 struct PlacedInstance {
@@ -24,7 +25,7 @@ struct PlacedInstance {
 
 struct RoomDesc {
   std::string name;
-  double width = 640, height = 960;
+  double width = screen::kWidth, height = screen::kHeight;
   View view;
   std::string creation_code;  // empty for none
   int slot = -1;              // the song slot a per-song room stands for

@@ -5,6 +5,7 @@
 
 #include "platform/device/input.hpp"
 #include "platform/draw/draw.hpp"
+#include "platform/draw/screen.hpp"
 
 namespace lajur {
 
@@ -396,7 +397,7 @@ void World::run_touches() {
     bool held = false, released = false;
     for (const Finger& f : fingers) {
       // Touch space maps onto the view.
-      const double rx = view_.x + f.x * view_.w / 640.0, ry = view_.y + f.y * view_.h / 960.0;
+      const double rx = view_.x + f.x * view_.w / screen::kWidth, ry = view_.y + f.y * view_.h / screen::kHeight;
       if (rx < b.x1 || rx >= b.x2 || ry < b.y1 || ry >= b.y2) continue;
       if (f.went_up) released = true;
       else held = true;

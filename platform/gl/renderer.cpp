@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/draw/fonts.hpp"
+#include "platform/draw/screen.hpp"
 #include "platform/gl/frame_builder.hpp"
 #include "platform/gl/pictures.hpp"
 #include "platform/gl/textures.hpp"
@@ -61,12 +62,10 @@ bool version_usable(const std::string& v, bool* es) {
 
 Viewport letterbox(int w, int h) {
   if (w <= 0 || h <= 0) return {};
-  if (static_cast<long>(w) * 3 > static_cast<long>(h) * 2) {
-    const int gw = static_cast<int>(static_cast<long>(h) * 2 / 3);
-    return {(w - gw) / 2, 0, gw, h};
-  }
-  const int gh = static_cast<int>(static_cast<long>(w) * 3 / 2);
-  return {0, (h - gh) / 2, w, gh};
+  // Whole pixels: the area's size rounded down, centred by what is left.
+  const screen::Area area = screen::letterbox(w, h);
+  const int gw = static_cast<int>(area.w), gh = static_cast<int>(area.h);
+  return {(w - gw) / 2, (h - gh) / 2, gw, gh};
 }
 
 struct Renderer::State {

@@ -100,4 +100,42 @@ void HeadlessDevice::clear_frame_records() {
   quit_now = false;
 }
 
+void Backend::apply(const ScriptAction& a, InputFeed& input, const std::function<void(bool on)>& autoplay) {
+  using A = ScriptAction;
+  switch (a.type) {
+    case A::Press: input.key_down(a.key); break;
+    case A::Release: input.key_up(a.key); break;
+    case A::TouchDown: input.touch_down(a.touch_id, a.x, a.y); break;
+    case A::TouchMove: input.touch_move(a.touch_id, a.x, a.y); break;
+    case A::TouchUp: input.touch_up(a.touch_id); break;
+    case A::Suspend: input.suspend(); break;
+    case A::Network: device.network = a.on; break;
+    case A::Answer: device.answers.push_back(a.on); break;
+    case A::Autoplay: autoplay(a.on); break;
+  }
+}
+
+void Backend::end_frame(const std::function<void()>& room_change) {
+  sound.events.clear();
+  device.clear_frame_records();
+  room_change();
+  sound.advance(kFrameSeconds);
+}
+
+void run(Backend& backend, const RunDesc& d) {
+  InputFeed input(d.event);
+  size_t next = 0;
+  for (long frame = 0; d.frames < 0 || frame < d.frames; ++frame) {
+    for (; next < d.script.size() && d.script[next].frame == frame; ++next)
+      backend.apply(d.script[next], input, d.autoplay);
+    d.frame(frame);
+    const bool quit = backend.device.quit_now;
+    d.finish();
+    if (quit) {
+      d.quit();
+      break;
+    }
+  }
+}
+
 }  // namespace lajur::headless

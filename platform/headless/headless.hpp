@@ -5,12 +5,15 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/device/device.hpp"
+#include "platform/device/input.hpp"
+#include "platform/headless/script.hpp"
 #include "platform/sound/sound.hpp"
 
 namespace lajur::headless {
@@ -80,5 +83,33 @@ class HeadlessDevice final : public Device {
  private:
   bool quit_asked = false;
 };
+
+// The backend's services and its virtual clock: a frame is 1/60 s of playback.
+struct Backend {
+  static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+  HeadlessSound sound;
+  HeadlessDevice device;
+
+  // A script action: input goes to `input`, the bot's switch to `autoplay`,
+  // the network and message-box answers to the device.
+  void apply(const ScriptAction& action, InputFeed& input, const std::function<void(bool on)>& autoplay);
+  // After a frame was dumped: what it asked for is forgotten, its room
+  // change (`room_change`) belongs to the next frame, then playback moves on.
+  void end_frame(const std::function<void()>& room_change);
+};
+
+// The runner's loop: frames 0 to frames - 1 (or until the game quits), the
+// script's actions applied at the start of their frame.
+struct RunDesc {
+  long frames = -1;
+  std::vector<ScriptAction> script;
+  InputFeed::Sink event;
+  std::function<void(bool on)> autoplay;
+  std::function<void(long frame)> frame;  // up to the frame's drawing; its dump belongs here
+  std::function<void()> finish;           // the frame's end (Backend::end_frame)
+  std::function<void()> quit;             // the game asked to quit in the frame just ended
+};
+void run(Backend& backend, const RunDesc& desc);
 
 }  // namespace lajur::headless

@@ -7,16 +7,21 @@
 
 namespace lajur::headless {
 
+std::optional<long> parse_whole_number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0) return std::nullopt;
+  return v;
+}
+
 namespace {
 
 bool parse_long(const std::string& s, long* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0) return false;
-  *out = v;
-  return true;
+  const std::optional<long> v = parse_whole_number(s);
+  if (v) *out = *v;
+  return v.has_value();
 }
 
 bool parse_double(const std::string& s, double* out) {

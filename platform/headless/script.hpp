@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/key.hpp"
+#include "platform/device/key.hpp"
 
 namespace lajur::headless {
 
@@ -27,6 +27,10 @@ struct ScriptError {
   int line = 0;
   std::string message;
 };
+
+// A whole number in base 10 and nothing else ("12", "-3"); nullopt otherwise.
+// The command line reads its numbers the same way.
+std::optional<long> parse_whole_number(const std::string& text);
 
 // Parses a whole script; actions come out in frame order (ties keep line order).
 std::vector<ScriptAction> parse_script(std::string_view text, std::optional<ScriptError>* error);

@@ -3,11 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "platform/draw/screen.hpp"
+
 namespace lajur::web {
 
 namespace {
-
-constexpr double kTouchW = 640, kTouchH = 960;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -49,14 +49,8 @@ std::optional<Key> game_key(std::string_view key, std::string_view code) {
 
 TouchPoint to_touch_space(double x, double y, double w, double h) {
   if (w <= 0 || h <= 0) return {-1, -1};
-  // The largest 2:3 area that fits, centred, as the renderer places it.
-  double gw = w, gh = w * 3 / 2;
-  if (gh > h) {
-    gh = h;
-    gw = h * 2 / 3;
-  }
-  const double left = (w - gw) / 2, top = (h - gh) / 2;
-  return {(x - left) * kTouchW / gw, (y - top) * kTouchH / gh};
+  const screen::Area area = screen::letterbox(w, h);
+  return {(x - area.x) * screen::kWidth / area.w, (y - area.y) * screen::kHeight / area.h};
 }
 
 }  // namespace lajur::web

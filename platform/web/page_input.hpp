@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/engine/key.hpp"
+#include "platform/device/key.hpp"
 
 namespace lajur::web {
 

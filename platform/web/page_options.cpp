@@ -111,20 +111,4 @@ QueryArgs query_to_args(std::string_view query) {
   return r;
 }
 
-PageOptions options_from_query(std::string_view query) {
-  PageOptions page;
-  const QueryArgs q = query_to_args(query);
-  if (!q.error.empty()) {
-    page.error = q.error;
-    return page;
-  }
-  std::vector<std::string> args = q.args;
-  args.push_back("--data-dir");
-  args.push_back(kDataDir);
-  app::ParseResult parsed = app::parse_options(args);
-  page.options = std::move(parsed.options);
-  page.error = std::move(parsed.error);
-  return page;
-}
-
 }  // namespace lajur::web

@@ -1,14 +1,12 @@
 // The page's address carries the front end's options (?room=menu&autoplay=1).
-// They are turned into the command line the other front ends take and parsed
-// by the same parser, so an option means the same everywhere; the options
-// that only the headless runner has are refused with a message.
+// They are turned into the command line the other front ends take, for the
+// same parser, so an option means the same everywhere; the options that only
+// the headless runner has are refused with a message.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/options.hpp"
 
 namespace lajur::web {
 
@@ -24,14 +22,6 @@ struct QueryArgs {
 
 // `query` is the address's search part, with or without its '?'.
 QueryArgs query_to_args(std::string_view query);
-
-struct PageOptions {
-  app::Options options;
-  std::string error;
-};
-
-// The options of the query, with the data folder set to the page's own.
-PageOptions options_from_query(std::string_view query);
 
 // "%41+b" -> "A b", as browsers encode a query.
 std::string decode_query_part(std::string_view part);

@@ -2,8 +2,6 @@
 
 #include <emscripten/html5.h>
 
-#include <algorithm>
-
 #include "platform/web/page_calls.hpp"
 
 namespace lajur::web {
@@ -72,7 +70,6 @@ void PageEvents::mouse(Phase phase, double x, double y) {
   if (phase == Phase::Down && !mouse_down_) {
     mouse_down_ = true;
     input_.touch_down(kMouseFinger, p.x, p.y);
-    note_finger(kMouseFinger);
   } else if (phase == Phase::Move && mouse_down_) {
     input_.touch_move(kMouseFinger, p.x, p.y);
   } else if (phase == Phase::Up && mouse_down_) {
@@ -93,7 +90,6 @@ void PageEvents::finger_down(long browser_id, double x, double y) {
   fingers_[browser_id] = id;
   const TouchPoint p = touch_point(x, y);
   input_.touch_down(id, p.x, p.y);
-  note_finger(id);
 }
 
 void PageEvents::finger_move(long browser_id, double x, double y) {
@@ -110,20 +106,10 @@ void PageEvents::finger_up(long browser_id) {
   fingers_.erase(it);
 }
 
-void PageEvents::note_finger(int id) {
-  if (waiting_finger_ >= 0) return;
-  waiting_finger_ = id;
-  timing_.touch_arrived_before = next_frame_;
-}
-
 void PageEvents::key(Key k, bool down) {
   if (down) {
     if (!keys_down_.insert(k).second) return;
     input_.key_down(k);
-    if (waiting_key_ < 0) {
-      waiting_key_ = key_index(k);
-      timing_.key_arrived_before = next_frame_;
-    }
   } else {
     keys_down_.erase(k);
     input_.key_up(k);
@@ -134,21 +120,6 @@ void PageEvents::back_key() {
   // A button press without a release event: down and up in one frame hold it for that frame.
   key(Key::Back, true);
   key(Key::Back, false);
-}
-
-void PageEvents::after_frame(long frame) {
-  next_frame_ = frame + 1;
-  if (waiting_finger_ >= 0) {
-    const auto& f = input_.fingers();
-    if (std::any_of(f.begin(), f.end(), [&](const Finger& g) { return g.id == waiting_finger_; })) {
-      timing_.touch_seen_in = frame;
-      waiting_finger_ = -1;
-    }
-  }
-  if (waiting_key_ >= 0 && input_.down(static_cast<Key>(waiting_key_))) {
-    timing_.key_seen_in = frame;
-    waiting_key_ = -1;
-  }
 }
 
 bool PageEvents::take_shown_again() {
@@ -168,7 +139,6 @@ void PageEvents::let_go(bool suspend) {
   keys_down_.clear();
   fingers_.clear();
   mouse_down_ = false;
-  waiting_finger_ = waiting_key_ = -1;
 }
 
 }  // namespace lajur::web

@@ -10,15 +10,15 @@
 #include <set>
 
 #include "platform/device/input.hpp"
-#include "platform/engine/key.hpp"
+#include "platform/device/key.hpp"
+#include "platform/draw/screen.hpp"
 #include "platform/web/page_input.hpp"
-#include "platform/web/page_state.hpp"
 
 namespace lajur::web {
 
 class PageEvents {
  public:
-  explicit PageEvents(Input& input) : input_(input) {}
+  explicit PageEvents(InputFeed::Sink sink) : input_(std::move(sink)) {}
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
 
@@ -36,12 +36,6 @@ class PageEvents {
   // The browser's back button, seen by the page's history trick.
   void back_key();
 
-  // The loop says which logic frame runs, and when it has run, so that the
-  // timing of input can be told.
-  void before_frame(long frame) { next_frame_ = frame; }
-  void after_frame(long frame);
-  const InputTiming& timing() const { return timing_; }
-
   // True once after the page was shown again: the game has seen the
   // suspension, so the audio may run again.
   bool take_shown_again();
@@ -51,25 +45,19 @@ class PageEvents {
   void finger_move(long browser_id, double x, double y);
   void finger_up(long browser_id);
   void key(Key k, bool down);
-  void note_finger(int id);
   void let_go(bool suspend);
   TouchPoint touch_point(double x, double y) const;
 
   friend struct PageEventHandlers;
 
-  Input& input_;
-  double css_w_ = 640, css_h_ = 960;
+  InputFeed input_;
+  double css_w_ = screen::kWidth, css_h_ = screen::kHeight;
   std::map<long, int> fingers_;  // the browser's touch identifier to ours
   int next_finger_ = 1;          // 0 is the mouse
   bool mouse_down_ = false;
   double last_touch_ms_ = -1e9;
   std::set<Key> keys_down_;
   bool hidden_ = false, shown_again_ = false;
-
-  long next_frame_ = 0;
-  InputTiming timing_;
-  int waiting_finger_ = -1;
-  int waiting_key_ = -1;
 };
 
 }  // namespace lajur::web

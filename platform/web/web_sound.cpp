@@ -1,10 +1,10 @@
 #include "platform/web/web_sound.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "core/catalogue.hpp"
 #include "platform/web/page_calls.hpp"
 
 namespace lajur::web {
@@ -23,20 +23,21 @@ bool is_file(const std::string& path) {
 
 }  // namespace
 
-SoundSource find_sound(std::string_view name, const std::string& data_dir, const std::string& asset_dir) {
+SoundSource find_sound(std::string_view name, const std::string& data_dir, const std::string& asset_dir,
+                       const std::vector<std::string>& song_music) {
   const std::string file = std::string(name) + ".ogg";
   if (!usable_name(name)) return {};
   if (is_file(data_dir + "/music/" + file)) return {data_dir + "/music/" + file, false};
-  if (core::slot_of_music(name) >= 0) return {"music/" + file, true};
+  if (std::find(song_music.begin(), song_music.end(), name) != song_music.end()) return {"music/" + file, true};
   if (is_file(asset_dir + "/sounds/" + file)) return {asset_dir + "/sounds/" + file, false};
   return {};
 }
 
-WebSound::WebSound(std::string data_dir, std::string asset_dir)
-    : data_dir_(std::move(data_dir)), asset_dir_(std::move(asset_dir)) {}
+WebSound::WebSound(std::string data_dir, std::string asset_dir, std::vector<std::string> song_music)
+    : data_dir_(std::move(data_dir)), asset_dir_(std::move(asset_dir)), song_music_(std::move(song_music)) {}
 
 bool WebSound::source_of(std::string_view name, SoundSource* source) {
-  *source = find_sound(name, data_dir_, asset_dir_);
+  *source = find_sound(name, data_dir_, asset_dir_, song_music_);
   if (!source->where.empty()) return true;
   if (reported_.insert(std::string(name)).second)
     std::fprintf(stderr, "lajur: no file for the sound \"%.*s\"; it stays silent\n", static_cast<int>(name.size()),

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sound/sound.hpp"
 
@@ -19,12 +20,14 @@ struct SoundSource {
   bool from_url = false;
 };
 
-// Where the sound of that name comes from, in the order above.
-SoundSource find_sound(std::string_view name, const std::string& data_dir, const std::string& asset_dir);
+// Where the sound of that name comes from, in the order above; the game
+// says which sounds are songs' music.
+SoundSource find_sound(std::string_view name, const std::string& data_dir, const std::string& asset_dir,
+                       const std::vector<std::string>& song_music);
 
 class WebSound final : public Sound {
  public:
-  WebSound(std::string data_dir, std::string asset_dir);
+  WebSound(std::string data_dir, std::string asset_dir, std::vector<std::string> song_music);
 
   void play(std::string_view name, bool loop, int priority) override;
   void pause(std::string_view name) override;
@@ -43,6 +46,7 @@ class WebSound final : public Sound {
   bool source_of(std::string_view name, SoundSource* source);
 
   std::string data_dir_, asset_dir_;
+  std::vector<std::string> song_music_;
   std::set<std::string, std::less<>> reported_;
 };
 

@@ -30,4 +30,11 @@ constexpr int key_index(Key k) { return static_cast<int>(k); }
 std::optional<Key> key_from_name(std::string_view name);
 std::string key_name(Key k);
 
+// A set of keys, tested against each other in two words.
+struct KeySet {
+  std::uint64_t bits[2] = {0, 0};
+  void add(Key k) { bits[key_index(k) >> 6] |= std::uint64_t{1} << (key_index(k) & 63); }
+  bool meets(const KeySet& o) const { return (bits[0] & o.bits[0]) | (bits[1] & o.bits[1]); }
+};
+
 }  // namespace lajur

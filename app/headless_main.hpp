@@ -1,5 +1,6 @@
-// `lajur --headless`: the real game on the deterministic backend, fed by a
-// script, printing state dumps. Nothing but the dumps goes to stdout.
+// `lajur --headless`, the headless front end: the game session on the
+// deterministic backend, fed by a script, printing state dumps. Nothing but
+// the dumps goes to stdout.
 #pragma once
 
 #include <iosfwd>

@@ -1,8 +1,6 @@
-#include "platform/desktop/music_follow.hpp"
+#include "platform/engine/music_follow.hpp"
 
-#include "core/catalogue.hpp"
-
-namespace lajur::desktop {
+namespace lajur {
 
 namespace {
 
@@ -16,11 +14,11 @@ constexpr double kPausedAfter = 0.1;
 void MusicFollower::after_frame(const Sound& sound, long frame, FrameClock& clock) {
   std::string heard;
   double position = -1;
-  for (const core::SongSlot& s : core::slots()) {
-    if (s.music.empty() || !sound.playing(s.music)) continue;
-    position = sound.position(s.music);
+  for (const std::string& music : song_music_) {
+    if (music.empty() || !sound.playing(music)) continue;
+    position = sound.position(music);
     if (position >= 0) {
-      heard = s.music;
+      heard = music;
       break;
     }
   }
@@ -49,4 +47,4 @@ void MusicFollower::after_frame(const Sound& sound, long frame, FrameClock& cloc
   last_position_ = position;
 }
 
-}  // namespace lajur::desktop
+}  // namespace lajur

@@ -1,4 +1,4 @@
-#include "platform/desktop/sync_meter.hpp"
+#include "app/sync_meter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "play/constants.hpp"
 #include "play/lanes.hpp"
 
-namespace lajur::desktop {
+namespace lajur::app {
 
 namespace {
 // The first second is left out: the music clock is still finding the music.
@@ -54,4 +54,4 @@ std::string SyncMeter::report() const {
   return buf;
 }
 
-}  // namespace lajur::desktop
+}  // namespace lajur::app

@@ -7,16 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/device/input.hpp"
+
 namespace lajur {
 class World;
-class Input;
 }  // namespace lajur
 
 namespace lajur::core {
 struct Globals;
 }
 
-namespace lajur::web {
+namespace lajur::app {
 
 // When input reached the page and which logic frame first saw it.
 struct InputTiming {
@@ -24,6 +25,21 @@ struct InputTiming {
   long touch_seen_in = -1;         // the logic frame in which that finger first counted as down
   long key_arrived_before = -1;
   long key_seen_in = -1;
+};
+
+// Notes when input arrives (before which logic frame) and in which frame the
+// game first sees it down: the first new finger and the first new key, each
+// until it is seen; letting go of everything forgets them.
+class InputTimer {
+ public:
+  void arrived(const InputEvent& e, long next_frame);
+  void after_frame(const Input& input, long frame);
+  const InputTiming& timing() const { return timing_; }
+
+ private:
+  InputTiming timing_;
+  int waiting_finger_ = -1;
+  int waiting_key_ = -1;
 };
 
 struct LoopFacts {
@@ -41,4 +57,4 @@ std::string state_json(World& world, const core::Globals& globals, const Input& 
 // onto the screen: {"view":{...},"instances":[{"id","object","x","y","box":[x1,y1,x2,y2],...}]}.
 std::string find_json(World& world, std::string_view kind);
 
-}  // namespace lajur::web
+}  // namespace lajur::app

@@ -12,7 +12,7 @@ namespace lajur {
 class World;
 }
 
-namespace lajur::desktop {
+namespace lajur::app {
 
 class SyncMeter {
  public:
@@ -29,4 +29,4 @@ class SyncMeter {
   std::vector<double> gaps_ms_;
 };
 
-}  // namespace lajur::desktop
+}  // namespace lajur::app

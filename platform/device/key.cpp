@@ -1,4 +1,4 @@
-#include "platform/engine/key.hpp"
+#include "platform/device/key.hpp"
 
 #include <cctype>
 

@@ -1,11 +1,13 @@
-#include "platform/web/page_state.hpp"
+#include "app/page_state.hpp"
+
+#include <algorithm>
 
 #include "core/globals.hpp"
 #include "platform/device/input.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/headless/json.hpp"
 
-namespace lajur::web {
+namespace lajur::app {
 
 namespace {
 
@@ -55,6 +57,37 @@ void write_timing(Json& j, const InputTiming& t) {
 
 }  // namespace
 
+void InputTimer::arrived(const InputEvent& e, long next_frame) {
+  switch (e.type) {
+    case InputEvent::Type::TouchDown:
+      if (waiting_finger_ >= 0) return;
+      waiting_finger_ = e.finger;
+      timing_.touch_arrived_before = next_frame;
+      return;
+    case InputEvent::Type::KeyDown:
+      if (waiting_key_ >= 0) return;
+      waiting_key_ = key_index(e.key);
+      timing_.key_arrived_before = next_frame;
+      return;
+    case InputEvent::Type::LetGo: waiting_finger_ = waiting_key_ = -1; return;
+    default: return;
+  }
+}
+
+void InputTimer::after_frame(const Input& input, long frame) {
+  if (waiting_finger_ >= 0) {
+    const auto& f = input.fingers();
+    if (std::any_of(f.begin(), f.end(), [&](const Finger& g) { return g.id == waiting_finger_; })) {
+      timing_.touch_seen_in = frame;
+      waiting_finger_ = -1;
+    }
+  }
+  if (waiting_key_ >= 0 && input.down(static_cast<Key>(waiting_key_))) {
+    timing_.key_seen_in = frame;
+    waiting_key_ = -1;
+  }
+}
+
 std::string state_json(World& world, const core::Globals& globals, const Input& input, const LoopFacts& loop) {
   Json j;
   j.begin_object();
@@ -97,4 +130,4 @@ std::string find_json(World& world, std::string_view kind) {
   return j.str();
 }
 
-}  // namespace lajur::web
+}  // namespace lajur::app

@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build build-asan deps portable bench web serve clean
+.PHONY: play test build build-asan deps portable includes bench web serve clean
 
 deps:
 	@scripts/install-deps
@@ -17,7 +17,8 @@ build-asan: deps
 play: build
 	@scripts/play
 
-test: build build-asan portable web
+# The build compiles every header on its own too (scripts/header_check.cmake).
+test: includes build build-asan portable web
 	@ctest --preset default -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@tests/web/run
@@ -29,6 +30,10 @@ web: build
 # Serves the web front end on 127.0.0.1:8080 for a browser on this machine.
 serve: web
 	@scripts/serve-web
+
+# Which folder may include which: scripts/layers.txt.
+includes:
+	@scripts/check-includes
 
 # The folders the web build shares must compile with Debian's em++.
 portable: deps

@@ -18,14 +18,8 @@
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
-#if __has_include(<stb/stb_truetype.h>)
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
-#else
-// em++ does not search the host's include folder; Debian's libstb-dev puts them here.
-#include "/usr/include/stb/stb_rect_pack.h"
-#include "/usr/include/stb/stb_truetype.h"
-#endif
 #pragma GCC diagnostic pop
 
 namespace lajur {

@@ -12,14 +12,8 @@
 #define STBI_ONLY_PNG
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#if __has_include(<stb/stb_image.h>)
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
-#else
-// em++ does not search the host's include folder; Debian's libstb-dev puts them here.
-#include "/usr/include/stb/stb_image.h"
-#include "/usr/include/stb/stb_image_write.h"
-#endif
 #pragma GCC diagnostic pop
 
 namespace lajur::gl {

@@ -16,12 +16,7 @@
 #pragma GCC diagnostic ignored "-Wshadow"
 #define STB_VORBIS_NO_STDIO
 #define STB_VORBIS_NO_PUSHDATA_API
-#if __has_include(<stb/stb_vorbis.h>)
 #include <stb/stb_vorbis.h>
-#else
-// em++ does not search the host's include folder; Debian's libstb-dev puts it here.
-#include "/usr/include/stb/stb_vorbis.h"
-#endif
 #pragma GCC diagnostic pop
 
 extern "C" {

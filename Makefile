@@ -32,7 +32,7 @@ serve: web
 	@scripts/serve-web
 
 # Which folder may include which: scripts/layers.txt.
-includes:
+includes: deps
 	@scripts/check-includes
 
 # The folders the web build shares must compile with Debian's em++.

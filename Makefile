@@ -1,10 +1,13 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build build-asan deps portable includes bench web serve clean
+.PHONY: play test build build-asan deps test-deps portable includes bench web serve figures clean
 
 deps:
 	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps --test
 
 build: deps
 	@cmake --preset default >/dev/null
@@ -18,7 +21,7 @@ play: build
 	@scripts/play
 
 # The build compiles every header on its own too (scripts/header_check.cmake).
-test: includes build build-asan portable web
+test: test-deps includes build build-asan portable web
 	@ctest --preset default -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@tests/web/run
@@ -41,6 +44,10 @@ portable: deps
 
 bench: build
 	@scripts/bench
+
+# Loudness, low end and chart shape of the nine songs, one row a song.
+figures: test-deps build
+	@build/assetgen/music/lajur_song_figures
 
 clean:
 	rm -rf build build-asan

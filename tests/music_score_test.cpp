@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "assetgen/music/pitch.hpp"
 #include "assetgen/music/score.hpp"
@@ -65,6 +66,10 @@ TEST(MusicScore, ArrangesSectionsRepeatsAndTranspositions) {
   EXPECT_DOUBLE_EQ(song.tempo, 120);
   EXPECT_DOUBLE_EQ(song.length_beats, 8 + 2 * 8);
   EXPECT_DOUBLE_EQ(song.seconds_at(song.length_beats), 12.0);
+  // The form's sections where they are played: a's two bars, then b twice.
+  std::vector<std::tuple<std::string, double, double>> spans;
+  for (const SectionSpan& s : song.sections) spans.emplace_back(s.name, s.beat, s.length_beats);
+  EXPECT_EQ(spans, (std::vector<std::tuple<std::string, double, double>>{{"a", 0, 8}, {"b", 8, 8}, {"b", 16, 8}}));
 
   const Part& kit = song.parts[0];
   ASSERT_EQ(kit.notes.size(), 12u);  // six hits a bar, two bars

@@ -68,9 +68,9 @@ std::vector<double> flux(const std::vector<std::vector<float>>& frames) {
 
 }  // namespace
 
-std::vector<double> detect_onsets(const std::vector<float>& mono, int sample_rate) {
+std::vector<Onset> detect_onsets_with_strength(const std::vector<float>& mono, int sample_rate) {
   auto values = flux(spectra(mono));
-  std::vector<double> onsets;
+  std::vector<Onset> onsets;
   int count = static_cast<int>(values.size());
   for (int f = 1; f < count; ++f) {
     int from = std::max(0, f - kPeakRadius), to = std::min(count - 1, f + kPeakRadius);
@@ -81,9 +81,15 @@ std::vector<double> detect_onsets(const std::vector<float>& mono, int sample_rat
     mean /= (mean_to - mean_from + 1);
     if (values[f] < mean * kThresholdScale) continue;
     // A window's time is its centre.
-    onsets.push_back((double(f) * kHop + kWindow / 2.0) / sample_rate);
+    onsets.push_back({(double(f) * kHop + kWindow / 2.0) / sample_rate, values[f], values[f] / mean});
   }
   return onsets;
+}
+
+std::vector<double> detect_onsets(const std::vector<float>& mono, int sample_rate) {
+  std::vector<double> times;
+  for (const Onset& onset : detect_onsets_with_strength(mono, sample_rate)) times.push_back(onset.time);
+  return times;
 }
 
 double matched_fraction(const std::vector<double>& times, const std::vector<double>& onsets, double tolerance) {

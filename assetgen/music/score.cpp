@@ -457,6 +457,7 @@ class Parser {
   Song arrange() {
     double offset = 0;
     for (const Section* section : form_) {
+      song_.sections.push_back(SectionSpan{section->name, offset, section->length_beats});
       for (const Track& track : section->tracks) place_track(track, offset);
       offset += section->length_beats;
     }

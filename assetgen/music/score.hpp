@@ -73,6 +73,13 @@ struct Part {
   std::vector<Note> notes;  // sorted by onset
 };
 
+// One section of the form where it is played.
+struct SectionSpan {
+  std::string name;
+  double beat = 0;  // start
+  double length_beats = 0;
+};
+
 struct Song {
   std::string file;
   std::string title;
@@ -82,6 +89,7 @@ struct Song {
   double length_beats = 0;
   double tail_seconds = 2.0;
   std::vector<Part> parts;
+  std::vector<SectionSpan> sections;  // the form, in order
 
   double seconds_at(double beat) const { return beat * 60.0 / tempo; }
   double duration_seconds() const { return seconds_at(length_beats) + tail_seconds; }

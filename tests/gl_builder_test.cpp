@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 
 #include "platform/draw/draw.hpp"
 #include "platform/draw/fonts.hpp"
 #include "platform/gl/frame_builder.hpp"
+#include "platform/gl/images.hpp"
 #include "platform/gl/pictures.hpp"
 #include "play/geometry.hpp"
 
@@ -61,9 +63,28 @@ class FakeTextures final : public gl::TextureTable {
   int picture(std::string_view name) override { return id("picture:" + std::string(name)); }
   int font(std::string_view font) override { return id("font:" + std::string(font)); }
   int white() override { return id("white"); }
+  const gl::CellMap* cells(int texture) override {
+    const auto it = maps.find(texture);
+    return it == maps.end() ? nullptr : &it->second;
+  }
   int id(const std::string& key) { return ids.emplace(key, static_cast<int>(ids.size())).first->second; }
   std::map<std::string, int> ids;
+  std::map<int, gl::CellMap> maps;
 };
+
+// A w x h picture whose texels at x < clear_to are clear, at x >= solid_from
+// solid, and half-covered between.
+std::vector<std::uint8_t> columns_picture(int w, int h, int clear_to, int solid_from) {
+  std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t a = x < clear_to ? 0 : x >= solid_from ? 255 : 128;
+      const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+      rgba[i] = rgba[i + 1] = rgba[i + 2] = a;
+      rgba[i + 3] = a;
+    }
+  return rgba;
+}
 
 class BuilderTest : public ::testing::Test {
  protected:
@@ -335,6 +356,153 @@ TEST_F(BuilderTest, LaterShapesOfOneObjectGiveWayWhereTheyShareAPlane) {
   EXPECT_NEAR(placed.ny(), asked.ny(), 1e-5);
   EXPECT_GT(placed.nz(), asked.nz()) << "but a little further away, so the key shows";
   EXPECT_NEAR(base.z, 0.45, 0.01);
+}
+
+}  // namespace
+}  // namespace lajur
+
+namespace lajur {
+namespace {
+
+using gl::CellMap;
+
+// Cells of 8 texels; a cell keeps its kind only when its neighbours share
+// it, so a clear cell beside a solid one is drawn, blended, as mixed.
+TEST(CellMapTest, ClearAndSolidCellsNeedNeighboursOfTheirKind) {
+  struct Case {
+    const char* what;
+    int clear_to, solid_from;
+    bool all_solid, worth_splitting;
+    std::vector<CellMap::Rect> rects;
+  };
+  const std::vector<Case> cases = {
+      {"all solid", 0, 0, true, false, {{0, 0, 1, 1, CellMap::Solid}}},
+      {"all clear", 64, 64, false, true, {}},
+      {"half covered everywhere", 0, 64, false, false, {{0, 0, 1, 1, CellMap::Mixed}}},
+      {"clear left, solid right",
+       32,
+       32,
+       false,
+       true,
+       {{24 / 64.0f, 0, 40 / 64.0f, 1, CellMap::Mixed}, {40 / 64.0f, 0, 1, 1, CellMap::Solid}}},
+      {"an edge inside a cell",
+       29,
+       29,
+       false,
+       true,
+       {{16 / 64.0f, 0, 40 / 64.0f, 1, CellMap::Mixed}, {40 / 64.0f, 0, 1, 1, CellMap::Solid}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> rgba = columns_picture(64, 20, c.clear_to, c.solid_from);
+    const CellMap m = CellMap::of(rgba.data(), 64, 20, 8);
+    EXPECT_EQ(m.all_solid, c.all_solid) << c.what;
+    EXPECT_EQ(m.worth_splitting, c.worth_splitting) << c.what;
+    ASSERT_EQ(m.rects.size(), c.rects.size()) << c.what;
+    for (size_t i = 0; i < c.rects.size(); ++i) {
+      EXPECT_FLOAT_EQ(m.rects[i].u0, c.rects[i].u0) << c.what << " rect " << i;
+      EXPECT_FLOAT_EQ(m.rects[i].u1, c.rects[i].u1) << c.what << " rect " << i;
+      EXPECT_FLOAT_EQ(m.rects[i].v0, c.rects[i].v0) << c.what << " rect " << i;
+      EXPECT_FLOAT_EQ(m.rects[i].v1, c.rects[i].v1) << c.what << " rect " << i;
+      EXPECT_EQ(m.rects[i].kind, c.rects[i].kind) << c.what << " rect " << i;
+    }
+  }
+}
+
+// A clear hole in the middle of a solid picture: the pieces around it
+// cover the picture, rows of the same shape merged into one piece.
+TEST(CellMapTest, PiecesLeaveOutOnlyTheClearMiddle) {
+  const int w = 48, h = 48;
+  std::vector<std::uint8_t> rgba(static_cast<size_t>(w * h * 4), 255);
+  for (int y = 16; y < 32; ++y)
+    for (int x = 8; x < 40; ++x) rgba[static_cast<size_t>((y * w + x) * 4 + 3)] = 0;
+  const CellMap m = CellMap::of(rgba.data(), w, h, 4);
+  double area = 0, clear_hit = 0;
+  for (const CellMap::Rect& r : m.rects) {
+    area += (r.u1 - r.u0) * (r.v1 - r.v0);
+    // The overlap of each piece with the inner clear block, 4 texels in from the hole's edge.
+    const double ox = std::max(0.0, std::min<double>(r.u1, 36.0 / w) - std::max<double>(r.u0, 12.0 / w));
+    const double oy = std::max(0.0, std::min<double>(r.v1, 28.0 / h) - std::max<double>(r.v0, 20.0 / h));
+    clear_hit += ox * oy;
+  }
+  EXPECT_NEAR(area, 1 - (24.0 * 8.0) / (w * h), 1e-6);  // all but the hole less a cell all round
+  EXPECT_LT(clear_hit, 1e-6);
+  EXPECT_LE(m.rects.size(), 8u);
+}
+
+class PictureSplitTest : public BuilderTest {
+ protected:
+  // "star" (40 x 30 units, origin 20, 10): its left half clear, right half solid.
+  void map_star() {
+    const std::vector<std::uint8_t> rgba = columns_picture(64, 16, 32, 32);
+    textures.maps[tex("star")] = CellMap::of(rgba.data(), 64, 16, 8);
+  }
+  static double area(const std::vector<Vertex>& vs) {
+    double a = 0;
+    for (size_t i = 0; i + 2 < vs.size(); i += 3)
+      a += std::abs((vs[i + 1].x - vs[i].x) * (vs[i + 2].y - vs[i].y) -
+                    (vs[i + 2].x - vs[i].x) * (vs[i + 1].y - vs[i].y)) /
+           2;
+    return a;
+  }
+};
+
+TEST_F(PictureSplitTest, ASpriteIsDrawnOnlyWhereItsPictureIsNotClear) {
+  map_star();
+  overlay();
+  draw.sprite("star", 0, 100, 50);  // spans x 80..120, y 40..70
+  const BuiltFrame& f = build();
+  ASSERT_EQ(f.batches.size(), 2u);
+  EXPECT_TRUE(f.batches[0].state.solid);
+  EXPECT_FALSE(f.batches[1].state.solid);
+  for (const Batch& b : f.batches)
+    for (const Vertex& v : vertices_of(b)) {
+      // Every corner lies where the whole sprite's texture coordinates put it.
+      EXPECT_NEAR(v.x, 80 + 40 * v.u, 1e-4);
+      EXPECT_NEAR(v.y, 40 + 30 * v.v, 1e-4);
+      EXPECT_GE(v.u, 24 / 64.0f - 1e-6f);  // nothing left of the mixed cell beside the solid half
+    }
+  EXPECT_NEAR(area(vertices_of(f.batches[0])), 40 * (24 / 64.0) * 30, 1e-3);
+  EXPECT_NEAR(area(vertices_of(f.batches[1])), 40 * (16 / 64.0) * 30, 1e-3);
+}
+
+TEST_F(PictureSplitTest, SeeThroughOrGlowingPiecesAreNeverSolid) {
+  map_star();
+  overlay();
+  draw.alpha(0.5);
+  draw.sprite("star", 0, 100, 50);
+  draw.alpha(1);
+  draw.blend(Blend::Additive);
+  draw.sprite("star", 0, 300, 50);
+  for (const Batch& b : build().batches) EXPECT_FALSE(b.state.solid);
+}
+
+TEST_F(PictureSplitTest, ShapesWithAWhollySolidTextureAreSolidUnlessSeeThrough) {
+  const std::vector<std::uint8_t> rgba = columns_picture(16, 16, 0, 0);
+  textures.maps[tex("tex2")] = CellMap::of(rgba.data(), 16, 16, 8);
+  camera();
+  draw.box({1.5, -2.5, 1.45}, {3.5, 2.5, 0}, 2);
+  draw.alpha(0.5);
+  draw.transform(0, {10, 0, 0});
+  draw.box({1.5, -2.5, 1.45}, {3.5, 2.5, 0}, 2);
+  const BuiltFrame& f = build();
+  ASSERT_EQ(f.batches.size(), 2u);
+  EXPECT_TRUE(f.batches[0].state.solid);
+  EXPECT_FALSE(f.batches[1].state.solid);
+}
+
+// Each shrunk texel is the average of the area it covers, part texels weighed by their share.
+TEST(ShrinkTest, TexelsAverageTheAreaTheyCover) {
+  gl::Image img{3, 2, {}};
+  const int values[6] = {0, 30, 90, 60, 120, 210};
+  for (int v : values)
+    for (int ch = 0; ch < 4; ++ch) img.rgba.push_back(static_cast<std::uint8_t>(v));
+  const gl::Image out = gl::shrink(img, 2, 1);
+  ASSERT_EQ(out.width, 2);
+  ASSERT_EQ(out.height, 1);
+  // Left: all of texels 0 and 3, half of 1 and 4, over 3 texels' worth.
+  EXPECT_EQ(out.rgba[0], std::lround((0 + 60 + 0.5 * (30 + 120)) / 3.0));
+  EXPECT_EQ(out.rgba[4], std::lround((90 + 210 + 0.5 * (30 + 120)) / 3.0));
+  EXPECT_EQ(gl::shrink(img, 5, 5).width, 3) << "never grows";
 }
 
 }  // namespace

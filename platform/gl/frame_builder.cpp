@@ -83,7 +83,7 @@ void FrameBuilder::run(const Draw& draw, const DrawCmd& c) {
       shape_.clear();
       const std::string_view name = draw.text_of(c);
       sprite(name, static_cast<int>(c.a[4]), c.a[0], c.a[1], c.a[2], c.a[3]);
-      submit(textures_.picture(name), c);
+      submit_picture(textures_.picture(name), c);
       break;
     }
     case DrawOp::Background: {
@@ -91,7 +91,7 @@ void FrameBuilder::run(const Draw& draw, const DrawCmd& c) {
       const std::string_view name = draw.text_of(c);
       // A background ignores the picture's origin: its corner goes at (x, y).
       sprite(name, 0, c.a[0], c.a[1], 1, 1, false);
-      submit(textures_.picture(name), c);
+      submit_picture(textures_.picture(name), c);
       break;
     }
     case DrawOp::Text: text(draw, c); break;
@@ -133,10 +133,13 @@ void FrameBuilder::end_segment() {
   ordered_.clear();
 }
 
-void FrameBuilder::submit(int texture, const DrawCmd& c) {
+void FrameBuilder::submit(int texture, const DrawCmd& c, bool solid) {
   if (shape_.empty()) return;
   const Colour rgb = Colour::hex(static_cast<std::uint32_t>(c.i));
   const std::uint8_t a = alpha_byte(c.alpha);
+  if (blend_ != Blend::Normal || a != 255) solid = false;
+  if (const CellMap* m = textures_.cells(texture); m && m->all_solid && blend_ == Blend::Normal && a == 255)
+    solid = true;
   const double nudge = perspective_ ? kCoplanarNudge * shapes_in_object_++ : 0;
   for (Vertex& v : shape_) {
     Vec3 p = transform_.apply({v.x, v.y, v.z});
@@ -145,8 +148,95 @@ void FrameBuilder::submit(int texture, const DrawCmd& c) {
     v.r = rgb.r, v.g = rgb.g, v.b = rgb.b, v.a = a;
   }
   // Additive shapes (flames) glow over what is behind them and hide nothing.
-  const BatchState state{texture, blend_, depth_test_, depth_test_ && blend_ == Blend::Normal};
+  const BatchState state{texture, blend_, depth_test_, depth_test_ && blend_ == Blend::Normal, solid};
   emit(state, shape_.data(), static_cast<std::uint32_t>(shape_.size()));
+}
+
+// Clear pieces are left out and solid ones drawn without blending: what
+// shows is the same, and a whole-screen picture that is mostly clear or
+// solid costs a software renderer far less. The pieces do not overlap, so
+// their order does not matter.
+void FrameBuilder::submit_picture(int texture, const DrawCmd& c) {
+  const CellMap* m = textures_.cells(texture);
+  if (!m || !m->worth_splitting || shape_.size() != 6 || shape_[0].u != 0 || shape_[0].v != 0 || shape_[2].u != 1 ||
+      shape_[2].v != 1) {
+    submit(texture, c);
+    return;
+  }
+  const Vertex corner = shape_[0], across = shape_[1], down = shape_[5];
+  auto at = [&](float u, float v) {
+    // In double, so that the far edges land exactly on the whole quad's corners.
+    auto mix = [&](double a, double b, double d) { return a + (b - a) * u + (d - a) * v; };
+    return Vec3{mix(corner.x, across.x, down.x), mix(corner.y, across.y, down.y), mix(corner.z, across.z, down.z)};
+  };
+  for (const CellMap::Kind kind : {CellMap::Solid, CellMap::Mixed}) {
+    shape_.clear();
+    for (const CellMap::Rect& r : m->rects)
+      if (r.kind == kind) quad(at(r.u0, r.v0), at(r.u1, r.v0), at(r.u1, r.v1), at(r.u0, r.v1), r.u0, r.v0, r.u1, r.v1);
+    submit(texture, c, kind == CellMap::Solid);
+  }
+}
+
+CellMap CellMap::of(const std::uint8_t* rgba, int w, int h, int cell) {
+  const int cols = (w + cell - 1) / cell, rows = (h + cell - 1) / cell;
+  // What each cell's own texels are.
+  std::vector<Kind> own(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+  for (int r = 0; r < rows; ++r)
+    for (int col = 0; col < cols; ++col) {
+      bool any = false, all = true;
+      for (int y = r * cell; y < std::min(h, (r + 1) * cell); ++y)
+        for (int x = col * cell; x < std::min(w, (col + 1) * cell); ++x) {
+          const std::uint8_t a =
+              rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 3];
+          any = any || a != 0;
+          all = all && a == 255;
+        }
+      own[static_cast<size_t>(r * cols + col)] = !any ? Clear : all ? Solid : Mixed;
+    }
+  // A cell keeps its kind only when every neighbour has it too.
+  auto kind_at = [&](int col, int r) {
+    const Kind k = own[static_cast<size_t>(r * cols + col)];
+    for (int dr = -1; dr <= 1; ++dr)
+      for (int dc = -1; dc <= 1; ++dc) {
+        const int nc = std::clamp(col + dc, 0, cols - 1), nr = std::clamp(r + dr, 0, rows - 1);
+        if (own[static_cast<size_t>(nr * cols + nc)] != k) return Mixed;
+      }
+    return k;
+  };
+  CellMap m;
+  size_t gained = 0, solid = 0;
+  std::vector<size_t> open;  // rects that reach the row above
+  for (int r = 0; r < rows; ++r) {
+    std::vector<size_t> reaching;
+    for (int col = 0; col < cols;) {
+      const Kind k = kind_at(col, r);
+      int end = col + 1;
+      while (end < cols && kind_at(end, r) == k) ++end;
+      if (k != Mixed) gained += static_cast<size_t>(end - col);
+      if (k == Solid) solid += static_cast<size_t>(end - col);
+      if (k != Clear) {
+        const float u0 = static_cast<float>(col * cell) / static_cast<float>(w);
+        const float u1 = static_cast<float>(std::min(w, end * cell)) / static_cast<float>(w);
+        const float v1 = static_cast<float>(std::min(h, (r + 1) * cell)) / static_cast<float>(h);
+        const auto same = std::find_if(open.begin(), open.end(), [&](size_t i) {
+          return m.rects[i].u0 == u0 && m.rects[i].u1 == u1 && m.rects[i].kind == k;
+        });
+        if (same != open.end()) {
+          m.rects[*same].v1 = v1;
+          reaching.push_back(*same);
+        } else {
+          m.rects.push_back({u0, static_cast<float>(r * cell) / static_cast<float>(h), u1, v1, k});
+          reaching.push_back(m.rects.size() - 1);
+        }
+      }
+      col = end;
+    }
+    open = std::move(reaching);
+  }
+  const size_t all = own.size();
+  m.all_solid = solid == all;
+  m.worth_splitting = !m.all_solid && gained * 4 >= all;
+  return m;
 }
 
 Vec3 FrameBuilder::away_from_eye(Vec3 p, double distance) const {
@@ -217,7 +307,7 @@ void FrameBuilder::wall(const Draw& draw, const DrawCmd& c) {
   const Picture* p = pictures_.find(name);
   const float u1 = p ? 1.0f / static_cast<float>(p->frames) : 1.0f;
   quad({x, y1, z2}, {x, y2, z2}, {x, y2, z1}, {x, y1, z1}, 0, 0, u1, 1);
-  submit(textures_.picture(name), c);
+  submit_picture(textures_.picture(name), c);
 }
 
 void FrameBuilder::sprite(std::string_view name, int frame, double x, double y, double xscale, double yscale,

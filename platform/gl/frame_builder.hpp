@@ -35,6 +35,7 @@ struct BatchState {
   int texture = 0;
   Blend blend = Blend::Normal;
   bool depth_test = false, depth_write = false;
+  bool solid = false;  // every texel drawn is fully opaque: no blending needed
   bool operator==(const BatchState&) const = default;
 };
 
@@ -51,6 +52,24 @@ struct BuiltFrame {
   void clear();
 };
 
+// Where a picture is clear, solid or neither, in square cells of its
+// texels. A cell counts as clear or solid only when its neighbours are too,
+// so filtering never reaches past it. The picture's non-clear part comes as
+// rectangles in texture coordinates (0..1), solid ones and mixed ones.
+struct CellMap {
+  enum Kind : std::uint8_t { Clear, Solid, Mixed };
+  struct Rect {
+    float u0, v0, u1, v1;
+    Kind kind;
+  };
+  std::vector<Rect> rects;
+  bool all_solid = false;
+  bool worth_splitting = false;  // enough of it is clear or solid to gain from drawing it in pieces
+
+  // From premultiplied RGBA texels, `w` x `h`.
+  static CellMap of(const std::uint8_t* rgba, int w, int h, int cell);
+};
+
 // Text in a font that the font book does not know is drawn in this one.
 inline constexpr std::string_view kFallbackFont = "debug";
 
@@ -62,6 +81,8 @@ class TextureTable {
   virtual int picture(std::string_view name) = 0;
   virtual int font(std::string_view font) = 0;
   virtual int white() = 0;
+  // The picture's cells, or none when it is not worth knowing.
+  virtual const CellMap* cells(int /*texture*/) { return nullptr; }
 };
 
 class FrameBuilder {
@@ -84,7 +105,9 @@ class FrameBuilder {
   void run(const Draw& draw, const DrawCmd& c);
   void set_projection(const Mat4& m, bool perspective, double stretch);
   void end_segment();
-  void submit(int texture, const DrawCmd& c);
+  void submit(int texture, const DrawCmd& c, bool solid = false);
+  // A sprite's quad (in shape_), in pieces where its picture is clear or solid.
+  void submit_picture(int texture, const DrawCmd& c);
   void emit(const BatchState& state, const Vertex* v, std::uint32_t n);
   Vec3 away_from_eye(Vec3 p, double distance) const;
 

@@ -21,4 +21,8 @@ bool save_png(const std::string& path, const Image& image, bool with_alpha = tru
 // Halves the size by averaging each 2 x 2 block of texels.
 Image half_size(const Image& image);
 
+// Shrinks to w x h (each at most the image's own), every texel the average
+// of the area it covers; alpha should be premultiplied so edges keep their colour.
+Image shrink(const Image& image, int w, int h);
+
 }  // namespace lajur::gl

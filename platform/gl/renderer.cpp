@@ -29,22 +29,30 @@ void main() {
 }
 )";
 
+// Font atlases hold one channel of coverage. Solid texels need no test:
+// leaving it out lets the depth test come before shading.
 constexpr const char* kFragmentShader = R"(
 precision highp float;
 in vec2 v_uv;
 in vec4 v_colour;
 uniform sampler2D u_texture;
-uniform float u_coverage;
 out vec4 o_colour;
 void main() {
   vec4 t = texture(u_texture, v_uv);
-  if (u_coverage > 0.5) t = vec4(t.r);
+#ifdef COVERAGE
+  t = vec4(t.r);
+#endif
   vec4 c = t * vec4(v_colour.rgb * v_colour.a, v_colour.a);
+#ifndef SOLID
   // Fully clear texels must not write depth, or they would hide what lies behind.
   if (c.a < 0.002) discard;
+#endif
   o_colour = c;
 }
 )";
+
+enum ProgramKind { kPictureProgram, kSolidProgram, kCoverageProgram, kProgramKinds };
+constexpr const char* kProgramDefines[kProgramKinds] = {"", "#define SOLID\n", "#define COVERAGE\n"};
 
 // Pictures up to this many square units are loaded at start-up: effects,
 // panels, buttons, textures; not the whole-screen pictures.
@@ -76,18 +84,24 @@ struct Renderer::State {
   std::unique_ptr<Textures> textures;
   std::unique_ptr<FrameBuilder> builder;
   BuiltFrame frame;
-  GLuint program = 0, vao = 0, vbo = 0;
-  GLint u_projection = -1, u_texture = -1, u_coverage = -1;
+  bool preload_asked = false;  // waits for the first frame, which tells the pictures' size
+  struct Program {
+    GLuint id = 0;
+    GLint u_projection = -1, u_texture = -1;
+  };
+  Program programs[kProgramKinds];
+  GLuint vao = 0, vbo = 0;
 
   ~State() {
     textures.reset();
-    if (gl.glDeleteProgram && program) gl.glDeleteProgram(program);
+    for (const Program& p : programs)
+      if (gl.glDeleteProgram && p.id) gl.glDeleteProgram(p.id);
     if (gl.glDeleteBuffers && vbo) gl.glDeleteBuffers(1, &vbo);
     if (gl.glDeleteVertexArrays && vao) gl.glDeleteVertexArrays(1, &vao);
   }
 
-  GLuint compile(GLenum kind, const char* body, std::string* error) const {
-    const std::string source = std::string(es ? "#version 300 es\n" : "#version 330 core\n") + body;
+  GLuint compile(GLenum kind, const char* defines, const char* body, std::string* error) const {
+    const std::string source = std::string(es ? "#version 300 es\n" : "#version 330 core\n") + defines + body;
     const char* text = source.c_str();
     const GLuint shader = gl.glCreateShader(kind);
     gl.glShaderSource(shader, 1, &text, nullptr);
@@ -104,30 +118,35 @@ struct Renderer::State {
     return shader;
   }
 
-  bool build_program(std::string* error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+  bool build_programs(std::string* error) {
+    for (int k = 0; k < kProgramKinds; ++k)
+      if (!build_program(kProgramDefines[k], &programs[k], error)) return false;
+    return true;
+  }
+
+  bool build_program(const char* defines, Program* p, std::string* error) const {
+    const GLuint vs = compile(GL_VERTEX_SHADER, "", kVertexShader, error);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, defines, kFragmentShader, error) : 0;
     if (!fs) {
       if (vs) gl.glDeleteShader(vs);
       return false;
     }
-    program = gl.glCreateProgram();
-    gl.glAttachShader(program, vs);
-    gl.glAttachShader(program, fs);
-    gl.glLinkProgram(program);
+    p->id = gl.glCreateProgram();
+    gl.glAttachShader(p->id, vs);
+    gl.glAttachShader(p->id, fs);
+    gl.glLinkProgram(p->id);
     gl.glDeleteShader(vs);
     gl.glDeleteShader(fs);
     GLint ok = 0;
-    gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    gl.glGetProgramiv(p->id, GL_LINK_STATUS, &ok);
     if (!ok) {
       char log[1024] = {};
-      gl.glGetProgramInfoLog(program, sizeof log, nullptr, log);
+      gl.glGetProgramInfoLog(p->id, sizeof log, nullptr, log);
       *error = std::string("shaders do not link: ") + log;
       return false;
     }
-    u_projection = gl.glGetUniformLocation(program, "u_projection");
-    u_texture = gl.glGetUniformLocation(program, "u_texture");
-    u_coverage = gl.glGetUniformLocation(program, "u_coverage");
+    p->u_projection = gl.glGetUniformLocation(p->id, "u_projection");
+    p->u_texture = gl.glGetUniformLocation(p->id, "u_texture");
     return true;
   }
 
@@ -146,11 +165,19 @@ struct Renderer::State {
                              reinterpret_cast<const void*>(offsetof(Vertex, r)));
   }
 
+  ProgramKind program_for(const BatchState& b) const {
+    if (textures->entry(b.texture).coverage) return kCoverageProgram;
+    return b.solid ? kSolidProgram : kPictureProgram;
+  }
+
   void apply(const BatchState& b) const {
-    const Textures::Entry& t = textures->entry(b.texture);
-    gl.glBindTexture(GL_TEXTURE_2D, t.id);
-    gl.glUniform1f(u_coverage, t.coverage ? 1.0f : 0.0f);
-    gl.glBlendFunc(GL_ONE, b.blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    gl.glBindTexture(GL_TEXTURE_2D, textures->entry(b.texture).id);
+    if (b.solid) {
+      gl.glDisable(GL_BLEND);
+    } else {
+      gl.glEnable(GL_BLEND);
+      gl.glBlendFunc(GL_ONE, b.blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    }
     if (b.depth_test) gl.glEnable(GL_DEPTH_TEST);
     else gl.glDisable(GL_DEPTH_TEST);
     gl.glDepthMask(b.depth_write ? GL_TRUE : GL_FALSE);
@@ -163,7 +190,8 @@ Renderer::~Renderer() = default;
 FontBook& Renderer::fonts() { return s_->fonts; }
 
 void Renderer::preload() {
-  if (s_->textures) s_->textures->preload(kPreloadArea);
+  if (s_->textures && s_->textures->knows_game_width()) s_->textures->preload(kPreloadArea);
+  else s_->preload_asked = true;
 }
 const std::vector<std::string>& Renderer::reports() const {
   static const std::vector<std::string> none;
@@ -180,7 +208,7 @@ bool Renderer::init(ProcLoader loader, const std::string& art_dir, std::string* 
   version_ = v ? reinterpret_cast<const char*>(v) : "";
   if (!version_usable(version_, &s_->es))
     std::cerr << "lajur: GL_VERSION is '" << version_ << "'; the renderer needs OpenGL ES 3.0 or OpenGL 3.3 core\n";
-  if (!s_->build_program(error)) return false;
+  if (!s_->build_programs(error)) return false;
   s_->build_buffers();
 
   std::string problems;
@@ -196,6 +224,11 @@ void Renderer::render(const Draw& draw, const View& view, bool renders_3d, const
   State& s = *s_;
   const Functions& gl = s.gl;
   s.textures->set_filtering(draw.render_state().filtering);
+  s.textures->fit_game_width(target.game.w);
+  if (s.preload_asked) {
+    s.preload_asked = false;
+    s.textures->preload(kPreloadArea);
+  }
   s.builder->build(draw, view, renders_3d, &s.frame);
   stats_ = {static_cast<int>(s.frame.batches.size()), s.frame.vertices.size()};
 
@@ -214,21 +247,26 @@ void Renderer::render(const Draw& draw, const View& view, bool renders_3d, const
   gl.glScissor(g.x, gl_y, g.w, g.h);
   if (s.frame.batches.empty()) return;
 
-  gl.glUseProgram(s.program);
-  gl.glUniform1i(s.u_texture, 0);
+  for (const State::Program& p : s.programs) {
+    gl.glUseProgram(p.id);
+    gl.glUniform1i(p.u_texture, 0);
+  }
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glBindVertexArray(s.vao);
   gl.glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
   gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.frame.vertices.size() * sizeof(Vertex)),
                   s.frame.vertices.data(), GL_STREAM_DRAW);
-  gl.glEnable(GL_BLEND);
   gl.glDisable(GL_CULL_FACE);
   gl.glDepthFunc(GL_LEQUAL);
-  int projection = -1;
+  int projection = -1, program = -1;
   for (const Batch& b : s.frame.batches) {
-    if (b.projection != projection) {
+    const int kind = s.program_for(b.state);
+    if (kind != program || b.projection != projection) {
+      if (kind != program) gl.glUseProgram(s.programs[kind].id);
+      program = kind;
       projection = b.projection;
-      gl.glUniformMatrix4fv(s.u_projection, 1, GL_FALSE, s.frame.projections[static_cast<size_t>(projection)].m.data());
+      gl.glUniformMatrix4fv(s.programs[kind].u_projection, 1, GL_FALSE,
+                            s.frame.projections[static_cast<size_t>(projection)].m.data());
     }
     s.apply(b.state);
     gl.glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));

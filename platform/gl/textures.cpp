@@ -18,6 +18,12 @@ void premultiply(std::vector<std::uint8_t>* rgba) {
   }
 }
 
+// Cells of this many texels: small enough to follow a picture's clear and
+// solid parts, large enough that a whole-screen picture is a few hundred.
+constexpr int kCellTexels = 8;
+// A flat picture is kept at its stored size unless the screen needs this much less.
+constexpr double kShrinkBelow = 0.95;
+
 }  // namespace
 
 Textures::Textures(const Functions& gl, const PictureBook& pictures, const FontBook& fonts, std::string art_dir)
@@ -32,15 +38,39 @@ void Textures::report(const std::string& message) {
   std::cerr << "lajur: " << message << "\n";
 }
 
+bool Textures::read_picture(const Picture& p, Image* img, Entry* e, std::string* why) const {
+  *img = load_png(art_dir_ + "/" + p.file, why);
+  e->loaded_for = game_width_;
+  e->shrunk = false;
+  if (img->empty()) return false;
+  premultiply(&img->rgba);
+  if (p.texture || game_width_ <= 0) return true;
+  // Flat pictures span their width in units of a 640-unit-wide screen.
+  const double need = p.width * p.frames * game_width_ / 640.0;
+  if (need < img->width * kShrinkBelow) {
+    const int w = std::max(1, static_cast<int>(std::lround(need)));
+    *img = shrink(*img, w, std::max(1, static_cast<int>(std::lround(need * img->height / img->width))));
+    e->shrunk = true;
+  }
+  e->cells = CellMap::of(img->rgba.data(), img->width, img->height, kCellTexels);
+  e->has_cells = true;
+  return true;
+}
+
 int Textures::picture(std::string_view name) {
   if (const auto it = by_picture_.find(name); it != by_picture_.end()) return it->second;
   int id = -1;
   if (const Picture* p = pictures_.find(name)) {
     std::string why;
-    Image img = load_png(art_dir_ + "/" + p->file, &why);
-    if (!img.empty()) {
-      premultiply(&img.rgba);
+    Image img;
+    Entry loaded;
+    if (read_picture(*p, &img, &loaded, &why)) {
       id = upload_rgba(img.width, img.height, img.rgba, p->texture);
+      Entry& e = entries_[static_cast<size_t>(id)];
+      e.loaded_for = loaded.loaded_for;
+      e.shrunk = loaded.shrunk;
+      e.cells = std::move(loaded.cells);
+      e.has_cells = true;
     } else {
       report("picture '" + std::string(name) + "' cannot be read from " + art_dir_ + "/" + p->file + " (" + why +
              "); drawing a placeholder");
@@ -51,6 +81,28 @@ int Textures::picture(std::string_view name) {
   if (id < 0) id = placeholder();
   by_picture_.emplace(std::string(name), id);
   return id;
+}
+
+const CellMap* Textures::cells(int texture) {
+  const Entry& e = entries_[static_cast<size_t>(texture)];
+  return e.has_cells ? &e.cells : nullptr;
+}
+
+void Textures::fit_game_width(int pixels) {
+  if (pixels <= 0 || pixels == game_width_) return;
+  game_width_ = pixels;
+  for (const auto& [name, id] : by_picture_) {
+    Entry& e = entries_[static_cast<size_t>(id)];
+    const Picture* p = pictures_.find(name);
+    if (!p || p->texture || !e.has_cells) continue;
+    // Grown past what it was shrunk for, or shrunk to well under what it was loaded for: load it again.
+    const bool grew = e.shrunk && pixels > e.loaded_for / kShrinkBelow;
+    const bool shrank = pixels * 2 < e.loaded_for;
+    if (!grew && !shrank && e.loaded_for > 0) continue;
+    Image img;
+    std::string why;
+    if (read_picture(*p, &img, &e, &why)) fill_rgba(e, img.width, img.height, img.rgba, false);
+  }
 }
 
 int Textures::font(std::string_view font) {
@@ -87,19 +139,24 @@ int Textures::placeholder() {
 
 int Textures::upload_rgba(int w, int h, const std::vector<std::uint8_t>& rgba, bool wrap) {
   Entry e;
-  e.mipmapped = w > 1 || h > 1;
   gl_.glGenTextures(1, &e.id);
+  fill_rgba(e, w, h, rgba, wrap);
+  entries_.push_back(std::move(e));
+  return static_cast<int>(entries_.size()) - 1;
+}
+
+// Flat pictures are loaded at the size they are shown, so only the 3D
+// scene's textures, seen smaller with distance, need mipmaps.
+void Textures::fill_rgba(Entry& e, int w, int h, const std::vector<std::uint8_t>& rgba, bool wrap) {
+  e.mipmapped = wrap && (w > 1 || h > 1);
   gl_.glBindTexture(GL_TEXTURE_2D, e.id);
   gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   const GLint mode = wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
-  // Pictures are drawn much smaller than their texels at a distance (the floor) or in a small window.
   if (e.mipmapped) gl_.glGenerateMipmap(GL_TEXTURE_2D);
   apply_filter(e);
-  entries_.push_back(e);
-  return static_cast<int>(entries_.size()) - 1;
 }
 
 int Textures::upload_coverage(int w, int h, const std::vector<std::uint8_t>& coverage) {

@@ -36,32 +36,29 @@ LayoutExpander expander_for(int slot_index) {
 
 }  // namespace
 
-bool add_room_layout(RoomSet& rooms, std::string_view text, std::string* error) {
-  auto first = parse_room_layout(text, expander_for(-1), error);
-  if (first && first->repeat.empty()) {
-    rooms.add(std::move(*first));
-    return true;
-  }
-  const std::string plain_error = first ? "" : *error;
+Parsed<std::vector<RoomDesc>> read_room_layout(std::string_view text) {
+  Parsed<RoomDesc> first = parse_room_layout(text, expander_for(-1));
+  if (first && first->repeat.empty()) return std::vector<RoomDesc>{std::move(*first)};
+  std::vector<RoomDesc> rooms;
   for (int i = 0; i < core::kPlayableCount; ++i) {
-    auto room = parse_room_layout(text, expander_for(i), error);
-    if (!room) return false;
-    if (room->repeat != "song") {
-      *error = room->repeat.empty() ? plain_error : "unknown repeat '" + room->repeat + "'";
-      return false;
-    }
+    Parsed<RoomDesc> room = parse_room_layout(text, expander_for(i));
+    if (!room) return Failure{room.error()};
+    if (room->repeat != "song")
+      return Failure{room->repeat.empty() ? first.error() : "unknown repeat '" + room->repeat + "'"};
     room->slot = i;
-    rooms.add(std::move(*room));
+    rooms.push_back(std::move(*room));
   }
-  return true;
+  return rooms;
 }
 
 RoomSet load_rooms(std::string* errors) {
   RoomSet rooms;
   for (int i = 0; i < kEmbeddedRoomCount; ++i) {
     const auto& [file, text] = kEmbeddedRooms[i];
-    std::string error;
-    if (!add_room_layout(rooms, text, &error)) *errors += std::string(file) + ": " + error + "\n";
+    Parsed<std::vector<RoomDesc>> layout = read_room_layout(text);
+    if (!layout) *errors += std::string(file) + ": " + layout.error() + "\n";
+    else
+      for (RoomDesc& room : *layout) rooms.add(std::move(room));
   }
   return rooms;
 }

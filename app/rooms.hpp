@@ -5,14 +5,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/room.hpp"
 
 namespace lajur::app {
 
-// Reads one layout into the set, once per playable song when it says repeat=song.
-// Returns false and says why in *error when the layout is broken.
-bool add_room_layout(RoomSet& rooms, std::string_view text, std::string* error);
+// The rooms of one layout: itself, or one per playable song when it says repeat=song.
+Parsed<std::vector<RoomDesc>> read_room_layout(std::string_view text);
 // Every layout compiled into the game; problems are collected in *errors.
 RoomSet load_rooms(std::string* errors);
 

@@ -4,6 +4,7 @@
 #include "core/catalogue.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/ini/ini.hpp"
+#include "platform/ini/placed.hpp"
 #include "play/rig.hpp"
 
 namespace lajur::song {
@@ -17,19 +18,15 @@ std::string chart_path(World& w, const std::string& chart_name) {
 int load_chart(World& w, const std::string& path) {
   ini::Service& ini = w.ini();
   ini.open(path);
+  const std::vector<PlacedInstance> entries = ini::read_placed(ini.document());
+  ini.close();
   int placed = 0;
-  for (int n = 0;; ++n) {
-    const std::string section = "instance_" + std::to_string(n);
-    // The numbering must run without a gap: reading stops at the first missing entry.
-    if (!ini.section_exists(section)) break;
-    const std::string name = ini.read_string(section, "name", "");
-    const double x = ini.read_real(section, "X", 0), y = ini.read_real(section, "Y", 0);
-    const KindId kind = name.empty() ? kNoKind : w.kind_id(name);
+  for (const PlacedInstance& entry : entries) {
+    const KindId kind = entry.kind.empty() ? kNoKind : w.kind_id(entry.kind);
     if (kind == kNoKind) continue;  // not an object: nothing for this entry
-    w.create(kind, x, y);
+    w.create(kind, entry.x, entry.y);
     ++placed;
   }
-  ini.close();
   return placed;
 }
 

@@ -1,6 +1,6 @@
-// The chart loader: reads a chart file (sections "instance_N" with keys name,
-// X and Y) into instances when a room starts, and puts the chart objects to
-// sleep one frame later. A player's own chart in the data folder's charts/
+// The chart loader: reads a chart file (a placed-object file, see
+// platform/ini/placed.hpp) into instances when a room starts, and puts the
+// chart objects to sleep one frame later. A player's own chart in the data folder's charts/
 // takes the place of ours.
 #pragma once
 

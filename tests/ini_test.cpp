@@ -231,6 +231,33 @@ TEST(IniDocument, SetValuesReadBackWholeAfterAWriteOut) {
   }
 }
 
+TEST(IniDocument, SectionNamesComeInFileOrderEachOnce) {
+  const ini::Document doc = ini::Document::parse("[b]\rk=1\r[broken\rk=2\r [a] tail\rk=3\r[b]\rj=4\r[]\r");
+  EXPECT_EQ(doc.section_names(), (std::vector<std::string>{"b", "a", ""}));
+}
+
+TEST(IniDocument, ANumberIsTheFallbackWhenMissingAndFailsWhenItIsNone) {
+  const ini::Document doc = ini::Document::parse("[s]\nwhole=12\nfraction= -0.5 \nword=twelve\nempty=\n");
+  EXPECT_DOUBLE_EQ(*doc.number("s", "whole", 7), 12);
+  EXPECT_DOUBLE_EQ(*doc.number("s", "fraction", 7), -0.5);
+  EXPECT_DOUBLE_EQ(*doc.number("s", "missing", 7), 7);
+  EXPECT_DOUBLE_EQ(*doc.number("nowhere", "whole", 7), 7);
+  EXPECT_EQ(doc.number("s", "word", 7).error(), "s: word is not a number ('twelve')");
+  EXPECT_EQ(doc.number("s", "empty", 7).error(), "s: empty is not a number ('')");
+}
+
+TEST_F(IniFiles, ReplacingTheOpenFileWritesExactlyTheNewDocument) {
+  put_file("charts/lagu.ini", "[instance_0]\nname=obj_red\n[instance_1]\nname=obj_blue\n[notes]\nby=hand\n");
+  service_.open("charts/lagu.ini");
+  ini::Document doc;
+  doc.set("instance_0", "name", "obj_green");
+  service_.replace(doc);
+  EXPECT_EQ(service_.read_string("instance_0", "name", kFallback), "obj_green");
+  EXPECT_FALSE(service_.section_exists("notes"));
+  service_.close();
+  EXPECT_EQ(file_bytes("charts/lagu.ini"), "[instance_0]\nname=obj_green\n");
+}
+
 // [SECTION] Numbers
 
 using IniNumbers = IniFiles;

@@ -41,8 +41,9 @@ const RoomSet& rooms_with_test_rooms() {
       std::ifstream in(entry.path());
       std::stringstream ss;
       ss << in.rdbuf();
-      std::string error;
-      if (!app::add_room_layout(r, ss.str(), &error)) throw std::runtime_error(entry.path().string() + ": " + error);
+      Parsed<std::vector<RoomDesc>> layout = app::read_room_layout(ss.str());
+      if (!layout) throw std::runtime_error(entry.path().string() + ": " + layout.error());
+      for (RoomDesc& room : *layout) r.add(std::move(room));
     }
     return r;
   }();

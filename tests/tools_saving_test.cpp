@@ -17,7 +17,6 @@ namespace lajur {
 namespace {
 
 using test::RecordingFixture;
-using tools::ChartEntry;
 using tools::LaidNote;
 
 constexpr int kGarudaSlot = 7;
@@ -29,9 +28,9 @@ std::string read_text(const std::filesystem::path& p) {
 }
 
 // The entries a chart file places, read as the chart loader reads them.
-std::vector<ChartEntry> placed_entries(const std::filesystem::path& file) {
+std::vector<PlacedInstance> placed_entries(const std::filesystem::path& file) {
   const ini::Document doc = ini::Document::parse(read_text(file));
-  std::vector<ChartEntry> out;
+  std::vector<PlacedInstance> out;
   for (int n = 0; doc.has_section("instance_" + std::to_string(n)); ++n) {
     const std::string section = "instance_" + std::to_string(n);
     const std::string name = doc.get(section, "name") ? *doc.get(section, "name") : "";
@@ -54,17 +53,17 @@ class ToolsChartEntries : public ::testing::TestWithParam<EntriesCase> {};
 
 TEST_P(ToolsChartEntries, AreInOrderOfXAndEndWithTheMarker) {
   const EntriesCase& c = GetParam();
-  const std::vector<ChartEntry> entries = tools::chart_entries(c.notes);
+  const std::vector<PlacedInstance> entries = tools::chart_entries(c.notes);
   ASSERT_EQ(entries.size(), c.expected.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i].name, c.expected[i].first) << "entry " << i;
+    EXPECT_EQ(entries[i].kind, c.expected[i].first) << "entry " << i;
     EXPECT_DOUBLE_EQ(entries[i].x, c.expected[i].second) << "entry " << i;
   }
   if (entries.empty()) return;
   EXPECT_DOUBLE_EQ(entries.back().y, play::kLaneY[play::kYellow]);
   for (size_t i = 0; i + 1 < entries.size(); ++i)
     for (int lane = 0; lane < play::kLaneCount; ++lane) {
-      if (entries[i].name == play::kLanes[lane].tap_note) {
+      if (entries[i].kind == play::kLanes[lane].tap_note) {
         EXPECT_DOUBLE_EQ(entries[i].y, play::kLaneY[lane]);
       }
     }
@@ -132,13 +131,13 @@ TEST_F(ToolsSaving, PWritesTheLaidNotesAsTheSongsChartAndSaysWhereForAFewSeconds
   const double at = room.laid()[0].x;
   ASSERT_EQ(save(), std::vector<std::string>{chart_name});
   ASSERT_TRUE(std::filesystem::exists(chart_file));
-  const std::vector<ChartEntry> placed = placed_entries(chart_file);
+  const std::vector<PlacedInstance> placed = placed_entries(chart_file);
   ASSERT_EQ(placed.size(), 3u);
-  EXPECT_EQ(placed[0].name, "obj_green");
-  EXPECT_EQ(placed[1].name, "obj_blue");
+  EXPECT_EQ(placed[0].kind, "obj_green");
+  EXPECT_EQ(placed[1].kind, "obj_blue");
   EXPECT_DOUBLE_EQ(placed[1].x, at);
   EXPECT_DOUBLE_EQ(placed[1].y, play::kLaneY[play::kBlue]);
-  EXPECT_EQ(placed[2].name, "obj_pindah_room");
+  EXPECT_EQ(placed[2].kind, "obj_pindah_room");
   EXPECT_DOUBLE_EQ(placed[2].x, at + tools::kEndMarkerAfterLastNote);
   EXPECT_FALSE(std::filesystem::exists(chart_file.string() + ".tmp"));
 
@@ -163,10 +162,10 @@ TEST_F(ToolsSaving, AShorterSecondSaveLeavesNothingOfTheFirst) {
   room.tap(key_of('G'));
   ASSERT_EQ(room.laid().size(), 1u);
   save();
-  const std::vector<ChartEntry> placed = placed_entries(chart_file);
+  const std::vector<PlacedInstance> placed = placed_entries(chart_file);
   ASSERT_EQ(placed.size(), 2u);
-  EXPECT_EQ(placed[0].name, "obj_orange");
-  EXPECT_EQ(placed[1].name, "obj_pindah_room");
+  EXPECT_EQ(placed[0].kind, "obj_orange");
+  EXPECT_EQ(placed[1].kind, "obj_pindah_room");
 }
 
 TEST_F(ToolsSaving, NothingLaidWritesNothingAndSaysSo) {

@@ -8,6 +8,7 @@
 #include "feedback/overlay_draw.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/ini/ini.hpp"
+#include "platform/ini/placed.hpp"
 #include "play/constants.hpp"
 #include "play/lanes.hpp"
 #include "tools/recording.hpp"
@@ -19,31 +20,16 @@ namespace {
 constexpr const char* kEndMarker = "obj_pindah_room";
 constexpr const char* kNoticeKind = "pesan_rekam";
 
-std::string section_of(size_t n) { return "instance_" + std::to_string(n); }
-
-void write_entries(ini::Service& ini, const std::vector<ChartEntry>& entries) {
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const std::string section = section_of(n);
-    ini.write_string(section, "name", entries[n].name);
-    ini.write_real(section, "X", entries[n].x);
-    ini.write_real(section, "Y", entries[n].y);
-  }
-  // The service cannot drop sections, so the entries an earlier, longer save
-  // left behind are emptied: an entry without a name places nothing.
-  for (size_t n = entries.size(); ini.section_exists(section_of(n)); ++n) {
-    const std::string section = section_of(n);
-    ini.write_string(section, "name", "");
-    ini.write_real(section, "X", 0);
-    ini.write_real(section, "Y", 0);
-  }
-}
-
-// The last entry read back: the file on disk holds the whole chart.
-bool written_whole(ini::Service& ini, const std::string& file, const std::vector<ChartEntry>& entries) {
+// The whole file is the new chart, so nothing of an earlier, longer save stays.
+bool write_chart(ini::Service& ini, const std::string& file, const std::vector<PlacedInstance>& entries) {
+  Parsed<ini::Document> doc = ini::placed_document(entries);
+  if (!doc) return false;
   ini.open(file);
-  const std::string last = section_of(entries.size() - 1);
-  const bool whole =
-      ini.read_string(last, "name", "") == entries.back().name && ini.read_real(last, "X", -1) == entries.back().x;
+  ini.replace(std::move(*doc));
+  ini.close();
+  // Read back: the file on disk holds the whole chart.
+  ini.open(file);
+  const bool whole = ini::read_placed(ini.document()) == entries;
   ini.close();
   return whole;
 }
@@ -76,7 +62,7 @@ void draw_notice(World& w, Instance&) {
 // the place is kept as it was laid.
 double saved_x(double laid_x) { return laid_x; }
 
-std::vector<ChartEntry> chart_entries(const std::vector<LaidNote>& notes) {
+std::vector<PlacedInstance> chart_entries(const std::vector<LaidNote>& notes) {
   std::vector<LaidNote> kept;
   // A note behind the frets' start could never come to its fret.
   std::copy_if(notes.begin(), notes.end(), std::back_inserter(kept),
@@ -87,7 +73,7 @@ std::vector<ChartEntry> chart_entries(const std::vector<LaidNote>& notes) {
   kept.erase(std::unique(kept.begin(), kept.end(),
                          [](const LaidNote& a, const LaidNote& b) { return a.x == b.x && a.lane == b.lane; }),
              kept.end());
-  std::vector<ChartEntry> entries;
+  std::vector<PlacedInstance> entries;
   if (kept.empty()) return entries;
   for (const LaidNote& n : kept)
     entries.push_back({std::string(play::kLanes[static_cast<size_t>(n.lane)].tap_note), saved_x(n.x), n.y});
@@ -100,17 +86,13 @@ std::string save_laid_chart(World& w) {
   if (!s) return {};
   const int slot = core::slot_of_music(recording_music(w));
   if (slot < 0) return {};
-  const std::vector<ChartEntry> entries = chart_entries(s->notes);
+  const std::vector<PlacedInstance> entries = chart_entries(s->notes);
   if (entries.empty()) {
     show_notice(w, *s, "Belum ada not untuk disimpan");
     return {};
   }
   const std::string file = "charts/" + std::string(core::slot(slot).chart_file);
-  ini::Service& ini = w.ini();
-  ini.open(file);
-  write_entries(ini, entries);
-  ini.close();
-  if (!written_whole(ini, file, entries)) {
+  if (!write_chart(w.ini(), file, entries)) {
     show_notice(w, *s, "Gagal menyimpan " + file);
     return {};
   }

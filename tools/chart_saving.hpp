@@ -1,14 +1,15 @@
-// Saving what was laid: the laid-notes list becomes a chart file (sections
-// "instance_N" with name, X and Y, numbered in order of X, closed by the end
-// marker) in the data folder's charts/ under the recorded song's chart-file
-// name, where the song room finds it next time. The overlay says for a few
-// seconds where it went.
+// Saving what was laid: the laid-notes list becomes a chart file (a
+// placed-object file, numbered in order of X and closed by the end marker)
+// in the data folder's charts/ under the recorded song's chart-file name,
+// where the song room finds it next time. The overlay says for a few seconds
+// where it went.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/engine/kind.hpp"
+#include "platform/ini/placed.hpp"
 #include "tools/laid_notes.hpp"
 
 namespace lajur {
@@ -23,17 +24,12 @@ inline constexpr int kNoticeFrames = 180;
 // sparks still show before the result room comes (one second of track).
 inline constexpr double kEndMarkerAfterLastNote = 120;
 
-struct ChartEntry {
-  std::string name;
-  double x = 0, y = 0;
-};
-
 // Where a note laid at `laid_x` goes in the saved chart (see the .cpp for the timing).
 double saved_x(double laid_x);
 // The chart entries of a laid-notes list: tap notes in order of X (lanes in
 // order at one X), a note laid twice at one place once, notes behind the
 // frets' start left out, and the end marker last. Empty when nothing is left.
-std::vector<ChartEntry> chart_entries(const std::vector<LaidNote>& notes);
+std::vector<PlacedInstance> chart_entries(const std::vector<LaidNote>& notes);
 
 void register_chart_saving(Registry& r);
 // Writes the recording room's laid notes as the recorded song's chart and

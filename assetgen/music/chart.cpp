@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
@@ -248,8 +247,9 @@ Chart build_chart(const std::vector<std::vector<PlacedNote>>& rows, double music
       last_x = std::max(last_x, x + note.trail_segments * play::kTrailSpacing);
     }
   }
-  std::stable_sort(chart.objects.begin(), chart.objects.end(),
-                   [](const ChartObject& a, const ChartObject& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::stable_sort(chart.objects.begin(), chart.objects.end(), [](const PlacedInstance& a, const PlacedInstance& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
   double music_end_x = play::kFretX + kUnitsPerSecond * music_end_seconds;
   double marker_x = std::min(last_x + kEndMarkerLead * kUnitsPerSecond, (last_x + music_end_x) / 2.0);
   marker_x = play::kFretX + play::kRigSpeed * std::ceil((marker_x - play::kFretX) / play::kRigSpeed);
@@ -260,8 +260,8 @@ Chart build_chart(const std::vector<std::vector<PlacedNote>>& rows, double music
 
 bool every_lane_used(const Chart& chart) {
   std::set<double> ys;
-  for (const ChartObject& object : chart.objects) {
-    if (object.name != kEndMarkerName) ys.insert(object.y);
+  for (const PlacedInstance& object : chart.objects) {
+    if (object.kind != kEndMarkerName) ys.insert(object.y);
   }
   return ys.size() == kLaneCount;
 }
@@ -366,23 +366,9 @@ Chart generate_chart(const Song& song, const ChartRequest& request) {
 }
 
 std::string chart_ini(const Chart& chart) {
-  std::ostringstream out;
-  auto number = [](double value) {
-    char text[32];
-    if (value == std::floor(value)) {
-      std::snprintf(text, sizeof text, "%.0f", value);
-    } else {
-      std::snprintf(text, sizeof text, "%.6g", value);
-    }
-    return std::string(text);
-  };
-  for (size_t i = 0; i < chart.objects.size(); ++i) {
-    const ChartObject& object = chart.objects[i];
-    out << "[instance_" << i << "]\nname=" << object.name << "\nX=" << number(object.x) << "\nY=" << number(object.y)
-        << "\n";
-    if (i + 1 < chart.objects.size()) out << "\n";
-  }
-  return out.str();
+  const Parsed<ini::Document> doc = ini::placed_document(chart.objects);
+  if (!doc) throw ScoreError(doc.error());
+  return doc->serialize();
 }
 
 }  // namespace lajur::music

@@ -10,20 +10,16 @@
 #include <vector>
 
 #include "assetgen/music/score.hpp"
+#include "platform/ini/placed.hpp"
 
 namespace lajur::music {
 
 inline constexpr std::string_view kEndMarkerName = "obj_pindah_room";
 inline constexpr double kBandLow = 1.1, kBandHigh = 1.5;
 
-struct ChartObject {
-  std::string name;
-  double x = 0, y = 0;
-};
-
 struct Chart {
-  std::vector<ChartObject> objects;  // ordered along x, the end marker last
-  int hits = 0;                      // tap notes and long notes
+  std::vector<PlacedInstance> objects;  // ordered along x, the end marker last
+  int hits = 0;                         // tap notes and long notes
   int long_notes = 0;
   int trails = 0;  // trail segments
   double perfect_score = 0;
@@ -40,7 +36,7 @@ Chart generate_chart(const Song& song, const ChartRequest& request);
 // Onset times (seconds) of the lead and the chartable drums: what notes may sit on.
 std::vector<double> chartable_onsets(const Song& song);
 
-// The chart file: sections instance_0, instance_1, ... with name, X and Y.
+// The chart file, a placed-object file as the game reads it.
 std::string chart_ini(const Chart& chart);
 
 // 70 per hit and trail segment, and the milestones of one unbroken run.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/ini/ini.hpp"
 
@@ -72,18 +71,6 @@ bool read_binary(const std::string& path, std::vector<unsigned char>* out) {
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !out->empty();
-}
-
-std::vector<std::string> section_names(std::string_view text) {
-  std::vector<std::string> names;
-  std::istringstream in{std::string(text)};
-  for (std::string line; std::getline(in, line);) {
-    const size_t open = line.find_first_not_of(" \t");
-    if (open == std::string::npos || line[open] != '[') continue;
-    const size_t close = line.find(']', open);
-    if (close != std::string::npos) names.push_back(line.substr(open + 1, close - open - 1));
-  }
-  return names;
 }
 
 }  // namespace
@@ -182,12 +169,9 @@ FontBook::FontBook() = default;
 FontBook::~FontBook() = default;
 
 bool FontBook::load(const std::string& fonts_ini_path, std::string* problems) {
-  const auto text = ini::read_whole_file(fonts_ini_path);
-  if (!text) {
-    if (problems) *problems += fonts_ini_path + ": cannot read the font table\n";
-    return false;
-  }
-  return load_text(*text, problems);
+  const Parsed<std::string> text = ini::read_whole_file(fonts_ini_path);
+  if (!text && problems) *problems += fonts_ini_path + ": cannot read the font table\n";
+  return text && load_text(*text, problems);
 }
 
 bool FontBook::load_text(std::string_view text, std::string* problems) {
@@ -197,7 +181,7 @@ bool FontBook::load_text(std::string_view text, std::string* problems) {
     ok = false;
     if (problems) *problems += "fonts.ini: [" + name + "]: " + why + "\n";
   };
-  for (const std::string& name : section_names(text)) {
+  for (const std::string& name : doc.section_names()) {
     const std::string* file = doc.get(name, "file");
     const std::string* size = doc.get(name, "size");
     const std::string* package = doc.get(name, "package");

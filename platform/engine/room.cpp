@@ -1,89 +1,99 @@
 #include "platform/engine/room.hpp"
 
-#include <cstdlib>
-
 #include "platform/ini/ini.hpp"
 
 namespace lajur {
 
 namespace {
 
-// Replaces each {field} of `text` through the expander; false if one is unknown.
-bool substitute(std::string_view text, const LayoutExpander& expand, std::string* out, std::string* error) {
-  out->clear();
+// `text` with each {field} replaced through the expander.
+Parsed<std::string> substitute(std::string_view text, const LayoutExpander& expand) {
+  std::string out;
   size_t at = 0;
   while (at < text.size()) {
     const size_t open = text.find('{', at);
     if (open == std::string_view::npos) break;
     const size_t close = text.find('}', open);
     if (close == std::string_view::npos) break;
-    out->append(text.substr(at, open - at));
+    out.append(text.substr(at, open - at));
     const std::string_view field = text.substr(open + 1, close - open - 1);
     const auto value = expand.field ? expand.field(field) : std::nullopt;
-    if (!value) {
-      *error = "unknown field {" + std::string(field) + "}";
-      return false;
-    }
-    out->append(*value);
+    if (!value) return Failure{"unknown field {" + std::string(field) + "}"};
+    out.append(*value);
     at = close + 1;
   }
-  out->append(text.substr(at));
-  return true;
+  out.append(text.substr(at));
+  return out;
 }
 
-bool read_number(const ini::Document& doc, std::string_view section, std::string_view key, double* out) {
-  const std::string* v = doc.get(section, key);
-  if (!v) return false;
-  char* end = nullptr;
-  *out = std::strtod(v->c_str(), &end);
-  return end != v->c_str();
+// A [room] value with its fields filled in; empty when the key is missing.
+Parsed<std::string> room_text(const ini::Document& doc, std::string_view key, const LayoutExpander& expand) {
+  const std::string* value = doc.get("room", key);
+  return value ? substitute(*value, expand) : std::string();
+}
+
+Parsed<double> room_number(const ini::Document& doc, std::string_view key, double fallback,
+                           const LayoutExpander& expand) {
+  if (!doc.get("room", key)) return fallback;
+  const Parsed<std::string> text = room_text(doc, key, expand);
+  if (!text) return Failure{text.error()};
+  if (const std::optional<double> n = ini::parse_real(*text)) return *n;
+  return Failure{"room: " + std::string(key) + " is not a number ('" + *text + "')"};
+}
+
+// The [room] section: names, size and view.
+Parsed<RoomDesc> read_room(const ini::Document& doc, const LayoutExpander& expand) {
+  RoomDesc room;
+  const Parsed<std::string> name = room_text(doc, "name", expand);
+  if (!name) return Failure{name.error()};
+  if (name->empty()) return Failure{"the [room] section has no name"};
+  room.name = *name;
+  const Parsed<std::string> creation = room_text(doc, "creation", expand);
+  if (!creation) return Failure{creation.error()};
+  room.creation_code = *creation;
+  if (const std::string* repeat = doc.get("room", "repeat")) room.repeat = *repeat;
+  const std::pair<const char*, double*> numbers[] = {
+      {"width", &room.width},   {"height", &room.height}, {"view_x", &room.view.x},
+      {"view_y", &room.view.y}, {"view_w", &room.view.w}, {"view_h", &room.view.h},
+  };
+  for (const auto& [key, out] : numbers) {
+    const Parsed<double> n = room_number(doc, key, *out, expand);
+    if (!n) return Failure{n.error()};
+    *out = *n;
+  }
+  return room;
+}
+
+// The placed instances, names filled in and groups (@name) expanded.
+Parsed<std::vector<PlacedInstance>> read_instances(const ini::Document& doc, const LayoutExpander& expand) {
+  const Parsed<std::vector<PlacedInstance>> placed = ini::read_placed_strictly(doc);
+  if (!placed) return Failure{placed.error()};
+  std::vector<PlacedInstance> out;
+  for (size_t n = 0; n < placed->size(); ++n) {
+    PlacedInstance p = (*placed)[n];
+    const Parsed<std::string> kind = substitute(p.kind, expand);
+    if (!kind) return Failure{kind.error()};
+    p.kind = *kind;
+    if (p.kind.empty() || p.kind[0] != '@') {
+      out.push_back(std::move(p));
+      continue;
+    }
+    auto group = expand.macro ? expand.macro(std::string_view(p.kind).substr(1)) : std::nullopt;
+    if (!group) return Failure{ini::placed_section(n) + ": unknown group " + p.kind};
+    out.insert(out.end(), group->begin(), group->end());
+  }
+  return out;
 }
 
 }  // namespace
 
-std::optional<RoomDesc> parse_room_layout(std::string_view text, const LayoutExpander& expand, std::string* error) {
+Parsed<RoomDesc> parse_room_layout(std::string_view text, const LayoutExpander& expand) {
   const ini::Document doc = ini::Document::parse(text);
-  std::string scratch;
-  auto field = [&](std::string_view section, std::string_view key, std::string* out) {
-    const std::string* v = doc.get(section, key);
-    if (!v) return true;
-    return substitute(*v, expand, out, error);
-  };
-
-  RoomDesc room;
-  if (!field("room", "name", &room.name)) return std::nullopt;
-  if (room.name.empty()) {
-    *error = "the [room] section has no name";
-    return std::nullopt;
-  }
-  if (!field("room", "creation", &room.creation_code)) return std::nullopt;
-  if (const std::string* r = doc.get("room", "repeat")) room.repeat = *r;
-  read_number(doc, "room", "width", &room.width);
-  read_number(doc, "room", "height", &room.height);
-  read_number(doc, "room", "view_x", &room.view.x);
-  read_number(doc, "room", "view_y", &room.view.y);
-  read_number(doc, "room", "view_w", &room.view.w);
-  read_number(doc, "room", "view_h", &room.view.h);
-
-  for (int n = 0;; ++n) {
-    const std::string section = "instance_" + std::to_string(n);
-    if (!doc.has_section(section)) break;
-    std::string name;
-    if (!field(section, "name", &name)) return std::nullopt;
-    if (!name.empty() && name[0] == '@') {
-      auto group = expand.macro ? expand.macro(std::string_view(name).substr(1)) : std::nullopt;
-      if (!group) {
-        *error = section + ": unknown group " + name;
-        return std::nullopt;
-      }
-      room.instances.insert(room.instances.end(), group->begin(), group->end());
-      continue;
-    }
-    PlacedInstance p{name, 0, 0};
-    read_number(doc, section, "X", &p.x);
-    read_number(doc, section, "Y", &p.y);
-    room.instances.push_back(std::move(p));
-  }
+  Parsed<RoomDesc> room = read_room(doc, expand);
+  if (!room) return room;
+  Parsed<std::vector<PlacedInstance>> instances = read_instances(doc, expand);
+  if (!instances) return Failure{instances.error()};
+  room->instances = std::move(*instances);
   return room;
 }
 

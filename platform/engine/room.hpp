@@ -1,6 +1,6 @@
 // Rooms as data: size, view, placed instances in order and creation code by
-// name. Layout files are INI text: a [room] section and one [instance_N]
-// section per placed instance (keys name, X, Y), the chart file's own shape.
+// name. Layout files are INI text: a [room] section and the placed
+// instances as in every placed-object file (platform/ini/placed.hpp).
 #pragma once
 
 #include <functional>
@@ -11,16 +11,13 @@
 
 #include "platform/draw/screen.hpp"
 #include "platform/engine/kind.hpp"
+#include "platform/ini/parsed.hpp"
+#include "platform/ini/placed.hpp"
 
 namespace lajur {
 
 struct View {
   double x = 0, y = 0, w = screen::kWidth, h = screen::kHeight;
-};
-
-struct PlacedInstance {
-  std::string kind;
-  double x = 0, y = 0;
 };
 
 struct RoomDesc {
@@ -33,15 +30,17 @@ struct RoomDesc {
   std::vector<PlacedInstance> instances;
 };
 
-// Expands `{field}` placeholders of a layout (per-song names) and `@macro`
-// entries (groups of instances, such as the rig) while a layout is read.
+// Expands `{field}` placeholders of a layout's values (per-song names, shared
+// numbers) and `@macro` entries (groups of instances, such as the rig) while
+// a layout is read.
 struct LayoutExpander {
   std::function<std::optional<std::string>(std::string_view field)> field;
   std::function<std::optional<std::vector<PlacedInstance>>(std::string_view macro)> macro;
 };
 
-// Parses one layout; on failure returns nullopt and says why in *error.
-std::optional<RoomDesc> parse_room_layout(std::string_view text, const LayoutExpander& expand, std::string* error);
+// Parses one layout. A missing number keeps its default; one that is not a
+// number, an unknown field or group, or a [room] without a name fails.
+Parsed<RoomDesc> parse_room_layout(std::string_view text, const LayoutExpander& expand);
 
 class RoomSet {
  public:

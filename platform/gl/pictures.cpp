@@ -1,42 +1,22 @@
 #include "platform/gl/pictures.hpp"
 
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "platform/ini/ini.hpp"
 
 namespace lajur::gl {
 
-namespace {
-
-std::vector<std::string> section_names(std::string_view text) {
-  std::vector<std::string> names;
-  std::istringstream in{std::string(text)};
-  for (std::string line; std::getline(in, line);) {
-    const size_t open = line.find_first_not_of(" \t");
-    if (open == std::string::npos || line[open] != '[') continue;
-    const size_t close = line.find(']', open);
-    if (close != std::string::npos) names.push_back(line.substr(open + 1, close - open - 1));
-  }
-  return names;
-}
-
-}  // namespace
-
 bool PictureBook::load(const std::string& path, std::string* problems) {
-  const auto text = ini::read_whole_file(path);
-  if (!text) {
-    if (problems) *problems += path + ": cannot read the picture manifest\n";
-    return false;
-  }
-  return load_text(*text, problems);
+  const Parsed<std::string> text = ini::read_whole_file(path);
+  if (!text && problems) *problems += path + ": cannot read the picture manifest\n";
+  return text && load_text(*text, problems);
 }
 
 bool PictureBook::load_text(std::string_view text, std::string* problems) {
   const ini::Document doc = ini::Document::parse(text);
   bool ok = true;
-  for (const std::string& name : section_names(text)) {
+  for (const std::string& name : doc.section_names()) {
     auto number = [&](std::string_view key) -> std::optional<double> {
       const std::string* v = doc.get(name, key);
       return v ? ini::parse_real(*v) : std::nullopt;

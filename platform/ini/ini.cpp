@@ -115,20 +115,23 @@ fs::path DiskFileStore::resolve(const std::string& name) const {
   return path.is_absolute() ? path : root_ / path;
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
+Parsed<std::string> read_whole_file(const std::string& path) {
+  const Failure unreadable{path + ": cannot be read"};
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  if (!fs::is_regular_file(path, ec)) return unreadable;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return unreadable;
   std::ostringstream contents;
   contents << in.rdbuf();
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) return unreadable;
   return std::move(contents).str();
 }
 
 std::optional<std::string> DiskFileStore::read(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  return read_whole_file(resolve(name).string());
+  Parsed<std::string> text = read_whole_file(resolve(name).string());
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 bool DiskFileStore::exists(const std::string& name) {
@@ -223,6 +226,19 @@ bool Document::set(std::string_view section, std::string_view key, std::string_v
 }
 
 bool Document::has_section(std::string_view section) const { return section_index_.count(section) > 0; }
+
+std::vector<std::string> Document::section_names() const {
+  std::vector<std::string> names;
+  for (const Section& section : sections_) names.push_back(section.name);
+  return names;
+}
+
+Parsed<double> Document::number(std::string_view section, std::string_view key, double fallback) const {
+  const std::string* value = get(section, key);
+  if (!value) return fallback;
+  if (const std::optional<double> n = parse_real(*value)) return *n;
+  return Failure{std::string(section) + ": " + std::string(key) + " is not a number ('" + *value + "')"};
+}
 
 bool Document::storable_section(std::string_view name) {
   return !has_line_break(name) && !has_surrounding_blank(name) && name.find(']') == std::string_view::npos;
@@ -332,6 +348,15 @@ void Service::write_string(std::string_view section, std::string_view key, std::
 
 void Service::write_real(std::string_view section, std::string_view key, double value) {
   write_string(section, key, format_real(value));
+}
+
+void Service::replace(Document doc) {
+  if (!open_) {
+    std::cerr << "ini: a whole file written with no file open, dropped\n";
+    return;
+  }
+  doc_ = std::move(doc);
+  dirty_ = true;
 }
 
 bool Service::section_exists(std::string_view section) const { return open_ && doc_.has_section(section); }

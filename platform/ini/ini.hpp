@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ini/parsed.hpp"
+
 namespace lajur::ini {
 
 // Where files live. Relative names are resolved against a root folder (the data folder).
@@ -88,6 +90,11 @@ class Document {
   bool set(std::string_view section, std::string_view key, std::string_view value);
   bool has_section(std::string_view section) const;
   bool empty() const { return sections_.empty(); }
+  // Every section's name, in file order (a repeated section once).
+  std::vector<std::string> section_names() const;
+  // The number a key holds, `fallback` when the key is missing; fails when
+  // the value is not a number, naming the section and the key.
+  Parsed<double> number(std::string_view section, std::string_view key, double fallback) const;
 
   // A name reads back as written unless it has a line break or surrounding
   // spaces; a key also must not be empty, hold '=' or start like a comment or
@@ -139,6 +146,10 @@ class Service {
   void write_real(std::string_view section, std::string_view key, double value);
 
   bool section_exists(std::string_view section) const;
+  // The open file as read, with the writes since (empty when none is open).
+  const Document& document() const { return doc_; }
+  // Everything in the open file becomes `doc`, written at close; dropped with no file open.
+  void replace(Document doc);
   bool file_exists(const std::string& name) const;  // independent of the open file (on disk, not pending writes)
   bool is_open() const { return open_; }
 
@@ -153,8 +164,8 @@ class Service {
 // The text that write_real stores, and the number read_real finds in a text
 // (nullopt when the trimmed text is not a number).
 std::string format_real(double value);
-// The whole file at `path` (a manifest, a script), or nullopt when it cannot be read.
-std::optional<std::string> read_whole_file(const std::string& path);
+// The whole file at `path` (a manifest, a script); fails naming the path when it cannot be read.
+Parsed<std::string> read_whole_file(const std::string& path);
 std::optional<double> parse_real(std::string_view text);
 
 }  // namespace lajur::ini

@@ -46,7 +46,7 @@ void add_switch(Registry& r, const Switch& s) {
   off.on_step = [&s](World& w, Instance& self) {
     if (core::globals(w).*s.setting != 1) return;
     turn_all(w, s.off_label, s.on_label);
-    w.change_kind(self, w.kind_id(s.on_box));
+    w.change_kind(self, s.on_box);
   };
   off.on_touch_released = wait_for_tap;
   off.on_timer[0] = [&s](World& w, Instance&) {
@@ -59,7 +59,7 @@ void add_switch(Registry& r, const Switch& s) {
   on.on_touch_released = wait_for_tap;
   on.on_timer[0] = [&s](World& w, Instance& self) {
     s.store(w, false);
-    w.change_kind(self, w.kind_id(s.off_box));
+    w.change_kind(self, s.off_box);
     core::globals(w).*s.setting = 0;
     turn_all(w, s.on_label, s.off_label);
   };

@@ -86,7 +86,7 @@ void add_buttons(Registry& r) {
     KindDesc lock = picture_button(std::string(slot.lock_object), "btn_lock", kButtonW, kButtonH);
     lock.param = s;
     lock.on_step = [s, button = std::string(slot.list_button)](World& w, Instance& self) {
-      if (core::globals(w).unlock[static_cast<size_t>(s)] == 1) w.change_kind(self, w.kind_id(button));
+      if (core::globals(w).unlock[static_cast<size_t>(s)] == 1) w.change_kind(self, button);
     };
     r.add(std::move(lock));
   }

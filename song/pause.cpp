@@ -24,7 +24,7 @@ void pause(World& w, Instance& trigger) {
   core::globals(w).jalan = 1;
   w.create("obj_pause", 0, 0);
   w.create("back_pause", 0, 0);
-  w.change_kind(trigger, w.kind_id("tombol_pause"));
+  w.change_kind(trigger, "tombol_pause");
   remove_all(w, "control_tombol");
 }
 
@@ -47,7 +47,7 @@ void resume(World& w, Instance& controller) {
   core::globals(w).jalan = 0;
   remove_all(w, "obj_pause");
   remove_all(w, "back_pause");
-  w.change_kind(controller, w.kind_id("tombol_back"));
+  w.change_kind(controller, "tombol_back");
   w.create("control_tombol", 0, 0);
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,52 @@ TEST_F(FrameContract, FrictionNeverReversesAndDirectionFollowsTheSpeed) {
     EXPECT_DOUBLE_EQ(m->speed, c.speed_after) << c.speed;
     EXPECT_EQ(m->direction, c.direction) << c.speed;
   }
+}
+
+// A kind name in the game's code that names no kind is a mistake: the call
+// fails there, naming it, instead of making the first kind registered (the
+// start-up object, which would reset every global).
+TEST_F(FrameContract, AKindThatDoesNotExistFailsWhereItIsNamed) {
+  kinds.add({.name = "first", .on_create = note("first created")});
+  kinds.add({.name = "other"});
+  struct Case {
+    const char* what;
+    std::function<void(World&, Instance&)> call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"create by name", [](World& w, Instance&) { w.create("obj_no_such_kind", 0, 0); },
+       "create: no kind is named 'obj_no_such_kind'"},
+      {"create by id", [](World& w, Instance&) { w.create(w.kind_id("obj_no_such_kind"), 0, 0); },
+       "create: no kind has the id 65535"},
+      {"change by name", [](World& w, Instance& self) { w.change_kind(self, "obj_no_such_kind"); },
+       "change_kind: no kind is named 'obj_no_such_kind'"},
+      {"change by id", [](World& w, Instance& self) { w.change_kind(self, w.kind_id("obj_no_such_kind")); },
+       "change_kind: no kind has the id 65535"},
+  };
+  for (const Case& c : cases) {
+    kinds.add({.name = c.what, .on_step = c.call});
+    add_room(c.what, {{"other", 0, 0}, {c.what, 0, 0}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    auto g = start(c.what);
+    try {
+      g->step();
+      ADD_FAILURE() << "the call went on";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(count("0 first created"), 0u);
+  }
+  add_room("r", {{"other", 0, 0}});
+  auto g = start("r");
+  World& w = g->world();
+  g->step();
+  Instance& made = w.create("other", 0, 0);
+  w.change_kind(made, "first");
+  EXPECT_EQ(w.kind_name(made), "first");
 }
 
 TEST_F(FrameContract, SleepersTakePartInNothingUntilWoken) {

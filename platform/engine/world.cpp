@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "platform/device/input.hpp"
 #include "platform/draw/draw.hpp"
@@ -28,12 +30,26 @@ void World::goto_room(std::string_view name) {
 
 // [SECTION] Instances
 
+namespace {
+
+[[noreturn]] void no_such_kind(std::string_view call, std::string_view kind) {
+  throw std::invalid_argument(std::string(call) + ": no kind is named '" + std::string(kind) + "'");
+}
+
+[[noreturn]] void no_such_kind(std::string_view call, KindId kind) {
+  throw std::invalid_argument(std::string(call) + ": no kind has the id " + std::to_string(kind));
+}
+
+}  // namespace
+
 Instance& World::create(std::string_view kind, double x, double y) {
   const KindId id = kinds_.find(kind);
-  return create(id == kNoKind ? KindId{0} : id, x, y);
+  if (id == kNoKind) no_such_kind("create", kind);
+  return create(id, x, y);
 }
 
 Instance& World::create(KindId kind, double x, double y) {
+  if (kind >= kinds_.size()) no_such_kind("create", kind);
   std::uint32_t slot;
   if (!free_slots_.empty()) {
     slot = free_slots_.back();
@@ -79,9 +95,15 @@ void World::destroy(Instance& inst) {
 }
 
 void World::change_kind(Instance& inst, KindId kind) {
-  if (kind == kNoKind) return;
+  if (kind >= kinds_.size()) no_such_kind("change_kind", kind);
   inst.kind = kind;
   ++kind_changes_;
+}
+
+void World::change_kind(Instance& inst, std::string_view kind) {
+  const KindId id = kinds_.find(kind);
+  if (id == kNoKind) no_such_kind("change_kind", kind);
+  change_kind(inst, id);
 }
 
 Instance* World::get(InstanceId id) {

@@ -113,11 +113,15 @@ class World {
   const Kind& kind_of(const Instance& inst) const { return kinds_.kind(inst.kind); }
   std::string_view kind_name(const Instance& inst) const { return kinds_.kind(inst.kind).desc.name; }
   bool is_a(const Instance& inst, KindId kind) const { return kinds_.is_a(inst.kind, kind); }
+  // A kind that was never registered is a mistake in the game's own code:
+  // these throw std::invalid_argument, naming the kind, rather than go on
+  // with some other kind.
   Instance& create(KindId kind, double x, double y);
   Instance& create(std::string_view kind, double x, double y);
   void destroy(Instance& inst);
   // Swaps the kind and keeps every field; runs no creation or destruction handler.
   void change_kind(Instance& inst, KindId kind);
+  void change_kind(Instance& inst, std::string_view kind);
   Instance* get(InstanceId id);
 
   // Calls f on every awake, living instance of `kind` (or of its family) in creation order.

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/catalogue.hpp"
+#include "platform/ini/ini.hpp"
+#include "play/constants.hpp"
 #include "play/rig.hpp"
 
 namespace lajur {
@@ -17,6 +19,7 @@ namespace {
 LayoutExpander expander_for(int slot_index) {
   LayoutExpander e;
   e.field = [slot_index](std::string_view field) -> std::optional<std::string> {
+    if (field == "song_room_width") return ini::format_real(play::kSongRoomWidth);
     if (slot_index < 0) return std::nullopt;
     const core::SongSlot& s = core::slot(slot_index);
     const std::pair<std::string_view, std::string_view> fields[] = {

@@ -18,8 +18,11 @@ enum Lane : int { kGreen, kRed, kYellow, kBlue, kOrange, kLaneCount };
 
 // Frets stand side by side across y, green (small y) to orange.
 inline constexpr double kFretX = 64.0;
+inline constexpr double kGreenLaneY = 100.0;
 inline constexpr double kLaneSpacing = 6.0;
-inline constexpr std::array<double, kLaneCount> kLaneY = {100.0, 106.0, 112.0, 118.0, 124.0};
+inline constexpr std::array<double, kLaneCount> kLaneY = {
+    kGreenLaneY, kGreenLaneY + kLaneSpacing, kGreenLaneY + 2 * kLaneSpacing, kGreenLaneY + 3 * kLaneSpacing,
+    kGreenLaneY + 4 * kLaneSpacing};
 inline constexpr double kTrackCentreY = kLaneY[kYellow];
 
 // Camera behind the frets, looking along +x over them.
@@ -65,7 +68,8 @@ inline constexpr double kTrailSpacing = 4.0;
 inline constexpr int kLateFrames = 4;
 inline constexpr int kEarlyFrames = 4;
 
-// Wide enough for a full song (three minutes at 2 units per frame) and slack.
+// Wide enough for a full song (three minutes at 2 units per frame) and slack;
+// the layouts of rooms with a track take it as {song_room_width}.
 inline constexpr double kSongRoomWidth = 24000.0;
 
 }  // namespace lajur::play

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/game.hpp"
+#include "core/catalogue.hpp"
 #include "platform/engine/room.hpp"
 #include "platform/ini/placed.hpp"
+#include "play/constants.hpp"
 
 namespace lajur {
 namespace {
@@ -102,6 +105,16 @@ TEST(RoomLayouts, FieldsAreFilledInAndGroupsTakeTheirPlace) {
   EXPECT_DOUBLE_EQ(room->view.h, 480);
   EXPECT_EQ(room->instances, (std::vector<PlacedInstance>{
                                  {"control_garuda", 10, 20}, {"obj_a", 1, 2}, {"obj_b", 3, 4}, {"obj_c", 0, 0}}));
+}
+
+TEST(RoomLayouts, RoomsWithATrackAreAsWideAsTheSongRoomWidth) {
+  std::vector<std::string> rooms = {"room_rekam", "room_torbeniall"};
+  for (int s = 0; s < core::kPlayableCount; ++s) rooms.emplace_back(core::slot(s).song_room);
+  for (const std::string& name : rooms) {
+    const RoomDesc* room = app::game_data().rooms.find(name);
+    ASSERT_NE(room, nullptr) << name;
+    EXPECT_DOUBLE_EQ(room->width, play::kSongRoomWidth) << name;
+  }
 }
 
 struct BrokenLayout {

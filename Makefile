@@ -42,7 +42,7 @@ includes: deps
 portable: deps
 	@scripts/check-portable
 
-bench: build
+bench: test-deps build
 	@scripts/bench
 
 # Loudness, low end and chart shape of the nine songs, one row a song.

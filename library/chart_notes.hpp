@@ -12,9 +12,9 @@ namespace lajur::library {
 enum Difficulty : int { kEasy, kMedium, kHard, kExpert, kDifficultyCount };
 
 struct DifficultyNames {
-  std::string_view shown;        // in the song list
-  std::string_view chart_section; // in notes.chart
-  int midi_first_note;           // green; orange is four above
+  std::string_view shown;          // in the song list
+  std::string_view chart_section;  // in notes.chart
+  int midi_first_note;             // green; orange is four above
 };
 
 inline constexpr std::array<DifficultyNames, kDifficultyCount> kDifficulties = {{
@@ -39,10 +39,16 @@ struct SourceNote {
 // of more than a song: a few times the densest real chart.
 inline constexpr size_t kMaxNotesPerDifficulty = 100000;
 inline constexpr size_t kMaxTempoChanges = 100000;
+inline constexpr size_t kMaxChartBytes = 32u << 20;
+// Longer than any song; it bounds the frames, trails and objects a chart makes.
+inline constexpr double kLongestSongSeconds = 30 * 60;
 
 struct SongChart {
   std::array<std::vector<SourceNote>, kDifficultyCount> notes;  // in order of time
-  double last_seconds = 0;  // the end of the last note or event read
+  double last_seconds = 0;                                      // the end of the last note or event read
 };
+
+// False when a note starts past the longest song; sustains end there at the latest.
+bool keep_within_a_song(SongChart* chart);
 
 }  // namespace lajur::library

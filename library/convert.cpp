@@ -30,8 +30,7 @@ std::optional<LeftOut> not_a_lane(int fret) {
 }
 
 // The notes that can be taken on time, in order of frame then lane.
-std::vector<Placed> playable(const std::vector<SourceNote>& notes, const ConvertOptions& options,
-                             ConvertedChart* out) {
+std::vector<Placed> playable(const std::vector<SourceNote>& notes, const ConvertOptions& options, ConvertedChart* out) {
   auto leave = [&](LeftOut why) { ++out->left_out[static_cast<int>(why)]; };
   std::vector<Placed> candidates;
   for (const SourceNote& n : notes) {
@@ -46,8 +45,9 @@ std::vector<Placed> playable(const std::vector<SourceNote>& notes, const Convert
     }
     candidates.push_back({frame, n.fret, n.sustain, 0});
   }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Placed& a, const Placed& b) { return a.frame != b.frame ? a.frame < b.frame : a.lane < b.lane; });
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Placed& a, const Placed& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.lane < b.lane;
+  });
   std::vector<Placed> kept;
   std::array<int, play::kLaneCount> free_from;
   free_from.fill(kFirstNoteFrame);
@@ -85,7 +85,8 @@ void lay_trails(std::vector<Placed>& notes, ConvertedChart* out) {
     if (n.sustain >= kLongNoteSeconds) {
       segments = static_cast<int>(std::floor(n.sustain * play::kUnitsPerSecond / play::kTrailSpacing));
       if (next_frame[n.lane] >= 0) {
-        const int room = static_cast<int>(std::floor((next_frame[n.lane] - kAfterTrailFrames - n.frame) / kFramesPerSegment));
+        const int room =
+            static_cast<int>(std::floor((next_frame[n.lane] - kAfterTrailFrames - n.frame) / kFramesPerSegment));
         if (room < segments) {
           segments = std::max(0, room);
           ++out->shortened_trails;
@@ -108,25 +109,33 @@ double end_marker_x(double last_x, const ConvertOptions& options) {
   return last_x + play::kRigSpeed * std::ceil(lead / play::kRigSpeed);
 }
 
-void place(const std::vector<Placed>& notes, const ConvertOptions& options, ConvertedChart* out) {
+void place(const std::vector<Placed>& notes, const ConvertOptions& options, bool objects_too, ConvertedChart* out) {
+  struct Object {
+    double x, y;
+    std::string_view kind;
+  };
+  std::vector<Object> objects;
   double last_x = play::x_of_frame(0);
   std::map<int, int> hits_at;
   for (const Placed& n : notes) {
     const play::LaneNames& names = play::kLanes[n.lane];
     const double x = play::x_of_frame(n.frame), y = play::kLaneY[n.lane];
-    out->objects.push_back({std::string(n.segments > 0 ? names.long_note : names.tap_note), x, y});
-    for (int k = 1; k <= n.segments; ++k) out->objects.push_back({std::string(names.trail), x + k * play::kTrailSpacing, y});
+    if (objects_too) {
+      objects.push_back({x, y, n.segments > 0 ? names.long_note : names.tap_note});
+      for (int k = 1; k <= n.segments; ++k) objects.push_back({x + k * play::kTrailSpacing, y, names.trail});
+    }
     ++hits_at[n.frame];
     out->notes += 1;
     out->long_notes += n.segments > 0;
     out->trails += n.segments;
     last_x = std::max(last_x, x + n.segments * play::kTrailSpacing);
   }
-  std::stable_sort(out->objects.begin(), out->objects.end(), [](const PlacedInstance& a, const PlacedInstance& b) {
-    return a.x != b.x ? a.x < b.x : a.y < b.y;
-  });
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const Object& a, const Object& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  out->objects.reserve(objects.size() + 1);
+  for (const Object& o : objects) out->objects.push_back({std::string(o.kind), o.x, o.y});
   out->end_x = end_marker_x(last_x, options);
-  out->objects.push_back({"obj_pindah_room", out->end_x, play::kLaneY[play::kYellow]});
+  if (objects_too) out->objects.push_back({"obj_pindah_room", out->end_x, play::kLaneY[play::kYellow]});
   std::vector<int> per_frame;
   for (const auto& [frame, hits] : hits_at) per_frame.push_back(hits);
   out->perfect_score = perfect_score(per_frame, out->trails);
@@ -138,6 +147,15 @@ std::string number_text(double v) {
   return text;
 }
 
+ConvertedChart run(const std::vector<SourceNote>& notes, const ConvertOptions& options, bool objects_too) {
+  ConvertedChart out;
+  out.read = static_cast<int>(notes.size());
+  std::vector<Placed> kept = playable(notes, options, &out);
+  lay_trails(kept, &out);
+  place(kept, options, objects_too, &out);
+  return out;
+}
+
 }  // namespace
 
 int ConvertedChart::left_out_total() const {
@@ -147,12 +165,11 @@ int ConvertedChart::left_out_total() const {
 }
 
 ConvertedChart convert(const std::vector<SourceNote>& notes, const ConvertOptions& options) {
-  ConvertedChart out;
-  out.read = static_cast<int>(notes.size());
-  std::vector<Placed> kept = playable(notes, options, &out);
-  lay_trails(kept, &out);
-  place(kept, options, &out);
-  return out;
+  return run(notes, options, true);
+}
+
+ConvertedChart convert_counts(const std::vector<SourceNote>& notes, const ConvertOptions& options) {
+  return run(notes, options, false);
 }
 
 std::string chart_file_text(const std::vector<PlacedInstance>& objects) {
@@ -172,7 +189,8 @@ double perfect_score(const std::vector<int>& hits_per_frame, int trails) {
   for (int hits : hits_per_frame) {
     score += play::kNoteScore * hits;
     combo += hits;
-    if (paid < play::kMilestoneCount && combo == play::milestone_combo(paid + 1)) score += play::milestone_bonus(++paid);
+    if (paid < play::kMilestoneCount && combo == play::milestone_combo(paid + 1))
+      score += play::milestone_bonus(++paid);
   }
   return score;
 }

@@ -60,7 +60,7 @@ inline constexpr std::array<std::string_view, kLeftOutCount> kLeftOutText = {
 };
 
 struct ConvertOptions {
-  double delay_seconds = 0;                  // song.ini's delay
+  double delay_seconds = 0;                 // song.ini's delay
   std::optional<double> music_end_seconds;  // when known
 };
 
@@ -69,15 +69,17 @@ struct ConvertedChart {
   int read = 0;                         // notes the reader found
   int notes = 0;                        // tap and long notes placed
   int long_notes = 0, trails = 0;
-  int shortened_trails = 0;             // sustains cut to leave time for the next note of their lane
+  int shortened_trails = 0;  // sustains cut to leave time for the next note of their lane
   std::array<int, kLeftOutCount> left_out{};
-  double perfect_score = 0;             // by the rules: hits at one x are taken in one frame
-  double end_x = 0;                     // the end marker's x
+  double perfect_score = 0;  // by the rules: hits at one x are taken in one frame
+  double end_x = 0;          // the end marker's x
 
   int left_out_total() const;
 };
 
 ConvertedChart convert(const std::vector<SourceNote>& notes, const ConvertOptions& options);
+// The same counts, score and end, without the objects: for the scan.
+ConvertedChart convert_counts(const std::vector<SourceNote>& notes, const ConvertOptions& options);
 
 // The converted objects as a chart file, the form the chart loader reads.
 std::string chart_file_text(const std::vector<PlacedInstance>& objects);

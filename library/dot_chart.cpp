@@ -1,6 +1,7 @@
 #include "library/dot_chart.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -34,12 +35,14 @@ bool event(std::string_view key, std::string_view value, Event* e) {
   return !e->type.empty();
 }
 
-bool integers(std::string_view args, std::int64_t* a, std::int64_t* b) {
+// The first integers of an event's arguments; anything after them is left alone.
+template <size_t N>
+bool integers(std::string_view args, std::array<std::int64_t, N>* out) {
   const char* p = args.data();
   const char* end = p + args.size();
-  for (std::int64_t* out : {a, b}) {
+  for (std::int64_t& v : *out) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    const auto r = std::from_chars(p, end, *out);
+    const auto r = std::from_chars(p, end, v);
     if (r.ec != std::errc()) return false;
     p = r.ptr;
   }
@@ -63,8 +66,11 @@ class ChartReader {
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     if (!error_.empty()) return Result<SongChart>::failure("notes.chart " + error_);
-    if (!known_section_) return Result<SongChart>::failure("notes.chart: tidak ada bagian [Song], [SyncTrack] atau not");
-    return chart();
+    if (!known_section_)
+      return Result<SongChart>::failure("notes.chart: tidak ada bagian [Song], [SyncTrack] atau not");
+    SongChart c = chart();
+    if (!keep_within_a_song(&c)) return Result<SongChart>::failure("notes.chart: ada not sesudah menit ke-30");
+    return c;
   }
 
  private:
@@ -105,23 +111,26 @@ class ChartReader {
 
   void sync_event(int line, std::string_view key, std::string_view value) {
     Event e;
-    if (!event(key, value, &e)) return fail(line, "peristiwa tidak sah: " + std::string(key) + " = " + std::string(value));
+    if (!event(key, value, &e))
+      return fail(line, "peristiwa tidak sah: " + std::string(key) + " = " + std::string(value));
     if (e.type != "B") return;  // time signatures and anchors do not move notes
-    std::int64_t bpm_thousandths = 0, unused = 0;
-    const std::string args = std::string(e.args) + " 0";
-    if (!integers(args, &bpm_thousandths, &unused) || bpm_thousandths <= 0 || bpm_thousandths > 1000000000)
+    std::array<std::int64_t, 1> bpm_thousandths{};
+    if (!integers(e.args, &bpm_thousandths) || bpm_thousandths[0] <= 0 || bpm_thousandths[0] > 1000000000)
       return fail(line, "tempo tidak sah: " + std::string(e.args));
     if (tempos_.size() >= kMaxTempoChanges) return fail(line, "terlalu banyak perubahan tempo");
-    tempos_.push_back({e.tick, 60e9 / double(bpm_thousandths)});
+    tempos_.push_back({e.tick, 60e9 / double(bpm_thousandths[0])});
   }
 
   void note_event(int line, std::string_view key, std::string_view value) {
     Event e;
-    if (!event(key, value, &e)) return fail(line, "peristiwa tidak sah: " + std::string(key) + " = " + std::string(value));
+    if (!event(key, value, &e))
+      return fail(line, "peristiwa tidak sah: " + std::string(key) + " = " + std::string(value));
     last_tick_ = std::max(last_tick_, e.tick);
     if (e.type != "N") return;  // star power phrases and text events are not notes
-    std::int64_t fret = 0, length = 0;
-    if (!integers(e.args, &fret, &length) || fret < 0 || fret > 255 || length < 0 || length > kLastTick)
+    std::array<std::int64_t, 2> fret_length{};
+    if (!integers(e.args, &fret_length)) return fail(line, "not tidak sah: " + std::string(e.args));
+    const auto [fret, length] = fret_length;
+    if (fret < 0 || fret > 255 || length < 0 || length > kLastTick)
       return fail(line, "not tidak sah: " + std::string(e.args));
     auto& notes = notes_[difficulty_];
     if (notes.size() >= kMaxNotesPerDifficulty) return fail(line, "terlalu banyak not");

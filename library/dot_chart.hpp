@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "library/chart_notes.hpp"
-#include "library/midi.hpp"
 #include "library/result.hpp"
 
 namespace lajur::library {

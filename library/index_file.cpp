@@ -83,11 +83,16 @@ struct Field {
 
 // Text fields kept as they are.
 constexpr Field kTextFields[] = {
-    {"folder", &SongEntry::folder, nullptr},     {"fingerprint", &SongEntry::fingerprint, nullptr},
-    {"reason", &SongEntry::reason, nullptr},     {"chart_file", &SongEntry::chart_file, nullptr},
-    {"chart_hash", &SongEntry::chart_hash, nullptr}, {"name", nullptr, &SongInfo::name},
-    {"artist", nullptr, &SongInfo::artist},      {"album", nullptr, &SongInfo::album},
-    {"genre", nullptr, &SongInfo::genre},        {"year", nullptr, &SongInfo::year},
+    {"folder", &SongEntry::folder, nullptr},
+    {"fingerprint", &SongEntry::fingerprint, nullptr},
+    {"reason", &SongEntry::reason, nullptr},
+    {"chart_file", &SongEntry::chart_file, nullptr},
+    {"chart_hash", &SongEntry::chart_hash, nullptr},
+    {"name", nullptr, &SongInfo::name},
+    {"artist", nullptr, &SongInfo::artist},
+    {"album", nullptr, &SongInfo::album},
+    {"genre", nullptr, &SongInfo::genre},
+    {"year", nullptr, &SongInfo::year},
     {"charter", nullptr, &SongInfo::charter},
 };
 

@@ -1,8 +1,8 @@
 #include "library/midi.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "library/tempo_map.hpp"
@@ -94,6 +94,13 @@ bool guitar_note(int pitch, int* difficulty, int* fret) {
   return false;
 }
 
+template <size_t N = 16 * 128>
+std::array<std::int64_t, N> filled(std::int64_t v) {
+  std::array<std::int64_t, N> a;
+  a.fill(v);
+  return a;
+}
+
 int data_bytes(std::uint8_t status) {
   const int kind = status >> 4;
   return kind == 0xC || kind == 0xD ? 1 : 2;
@@ -127,7 +134,8 @@ class TrackReader {
         channel(status, first >= 0 ? static_cast<std::uint8_t>(first) : in_.u8());
       }
     }
-    for (const auto& [key, on] : open_) add(key & 0x7F, on, tick_);
+    for (int key = 0; key < kKeys; ++key)
+      if (open_[key] >= 0) add(key & 0x7F, open_[key], tick_);
     track_.end_tick = tick_;
     return std::move(track_);
   }
@@ -154,13 +162,11 @@ class TrackReader {
     const int key = (status & 0x0F) << 7 | first;
     // A note-on with velocity 0 is a note-off.
     if (kind == 0x8 || (kind == 0x9 && second == 0)) {
-      if (auto it = open_.find(key); it != open_.end()) {
-        add(first, it->second, tick_);
-        open_.erase(it);
-      }
+      if (open_[key] >= 0) add(first, open_[key], tick_);
+      open_[key] = -1;
     } else if (kind == 0x9) {
       // Struck again while sounding: the first ends where the second starts.
-      if (auto it = open_.find(key); it != open_.end()) add(first, it->second, tick_);
+      if (open_[key] >= 0) add(first, open_[key], tick_);
       open_[key] = tick_;
     }
   }
@@ -177,7 +183,9 @@ class TrackReader {
   size_t* guitar_notes_;
   Error* error_;
   std::int64_t tick_ = 0;
-  std::map<int, std::int64_t> open_;  // channel and note number -> tick it started
+  static constexpr int kKeys = 16 * 128;
+  // By channel and note number: the tick a sounding note started, or -1.
+  std::array<std::int64_t, kKeys> open_ = filled(-1);
   Track track_;
 };
 
@@ -250,8 +258,8 @@ Result<SongChart> read_midi(std::string_view bytes) {
     const std::string_view type = file.take(4);
     const std::uint32_t length = file.be(4);
     if (!error.set() && length > file.left()) {
-      error.fail("panjang chunk di byte " + std::to_string(chunk_at) + " (" + std::to_string(length) +
-                 ") melewati akhir berkas");
+      error.fail("chunk di byte " + std::to_string(chunk_at) + " mengaku " + std::to_string(length) +
+                 " byte, tersisa " + std::to_string(file.left()) + ": berkas terpotong atau panjangnya salah");
     }
     const size_t data_at = file.at();
     const std::string_view data = file.take(length);
@@ -265,7 +273,9 @@ Result<SongChart> read_midi(std::string_view bytes) {
   const Track* guitar = error.set() ? nullptr : guitar_track(tracks);
   if (!error.set() && !guitar) error.fail("tidak ada not gitar di trek mana pun");
   if (error.set()) return Result<SongChart>::failure("notes.mid: " + error.message);
-  return chart_of(*guitar, tempo, end_tick);
+  SongChart chart = chart_of(*guitar, tempo, end_tick);
+  if (!keep_within_a_song(&chart)) return Result<SongChart>::failure("notes.mid: ada not sesudah menit ke-30");
+  return chart;
 }
 
 }  // namespace lajur::library

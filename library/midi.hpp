@@ -11,8 +11,6 @@
 
 namespace lajur::library {
 
-inline constexpr size_t kMaxChartBytes = 32u << 20;
-
 Result<SongChart> read_midi(std::string_view bytes);
 
 }  // namespace lajur::library

@@ -35,7 +35,8 @@ std::vector<FileInfo> files_of(const fs::path& folder, std::vector<fs::path>* su
       const auto size = e.file_size(e2);
       const auto time = e.last_write_time(e3);
       if (!e2 && !e3)
-        files.push_back({e.path().filename().string(), size, static_cast<std::int64_t>(time.time_since_epoch().count())});
+        files.push_back(
+            {e.path().filename().string(), size, static_cast<std::int64_t>(time.time_since_epoch().count())});
     }
   }
   std::sort(files.begin(), files.end(), [](const FileInfo& a, const FileInfo& b) { return a.name < b.name; });

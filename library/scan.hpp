@@ -43,6 +43,7 @@ inline constexpr const char* kIndexFile = "lagu_saya.ini";
 // As scan(), reusing the index's entries of unchanged folders; writes the
 // index anew (atomically, through the store) when anything changed or it
 // could not be read.
-ScanResult scan_with_index(const ScanOptions& options, ini::FileStore& store, const std::string& index_name = kIndexFile);
+ScanResult scan_with_index(const ScanOptions& options, ini::FileStore& store,
+                           const std::string& index_name = kIndexFile);
 
 }  // namespace lajur::library

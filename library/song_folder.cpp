@@ -106,7 +106,7 @@ void read_chart_of(const FolderFiles& folder, SongEntry* entry) {
   if (!read) return fail(entry, Problem::kBadChart, read.error());
   bool any = false;
   for (int d = 0; d < kDifficultyCount; ++d) {
-    entry->difficulties[d] = summary_of(convert(read->notes[d], options_of(entry->info)));
+    entry->difficulties[d] = summary_of(convert_counts(read->notes[d], options_of(entry->info)));
     any = any || entry->difficulties[d].present();
   }
   if (!any) fail(entry, Problem::kBadChart, entry->chart_file + ": tidak ada not yang bisa dimainkan");
@@ -114,9 +114,9 @@ void read_chart_of(const FolderFiles& folder, SongEntry* entry) {
 
 void read_audio(const FolderFiles& folder, const AudioCheck& check, SongEntry* entry) {
   entry->stems = stems_of(folder.files);
-  if (entry->stems.empty()) return fail(entry, Problem::kNoAudio, "tidak ada audio (song, guitar, ... .ogg, .opus, .mp3)");
+  if (entry->stems.empty())
+    return fail(entry, Problem::kNoAudio, "tidak ada audio (song, guitar, ... .ogg, .opus, .mp3)");
   if (!check) return;
-  entry->audio_checked = true;
   std::vector<StemFile> playable;
   std::string first_reason;
   for (const StemFile& s : entry->stems) {
@@ -160,13 +160,14 @@ SongEntry read_song(const FolderFiles& folder, const AudioCheck& audio_check) {
   SongEntry entry;
   entry.folder = folder.folder;
   entry.fingerprint = fingerprint(folder.files);
+  entry.audio_checked = static_cast<bool>(audio_check);
   read_info(folder, &entry);
   if (entry.readable()) read_chart_of(folder, &entry);
   if (entry.readable()) read_audio(folder, audio_check, &entry);
   return entry;
 }
 
-Result<ConvertedChart> load_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty) {
+Result<ConvertedChart> converted_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty) {
   if (!entry.readable()) return Result<ConvertedChart>::failure(entry.reason);
   const Result<std::string> bytes = folder.read(entry.chart_file, kMaxChartBytes);
   if (!bytes) return Result<ConvertedChart>::failure(bytes.error());

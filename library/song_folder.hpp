@@ -73,7 +73,7 @@ struct SongEntry {
   std::string chart_hash;  // of the chart's bytes: the same song found twice has the same
   std::array<DifficultySummary, kDifficultyCount> difficulties;
   std::vector<StemFile> stems;  // in kStemNames order
-  bool audio_checked = false;   // whether the stems were decoded, not only found by name
+  bool audio_checked = false;   // read with the decoders at hand: stems decoded, not only found by name
 
   bool readable() const { return problem == Problem::kNone; }
 };
@@ -89,7 +89,7 @@ std::string fingerprint(const std::vector<FileInfo>& files);
 SongEntry read_song(const FolderFiles& folder, const AudioCheck& audio_check = {});
 
 // The chart of a readable entry, read again and converted, ready for the chart loader.
-Result<ConvertedChart> load_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty);
+Result<ConvertedChart> converted_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty);
 
 // The name of one reason, for the list of songs that cannot be read.
 std::string_view problem_text(Problem problem);

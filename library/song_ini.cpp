@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "library/chart_notes.hpp"
 #include "library/text.hpp"
 
 namespace lajur::library {
@@ -11,7 +12,7 @@ namespace lajur::library {
 namespace {
 
 // Far beyond any song; a value past it is a typing error, not a time.
-constexpr double kLongestMs = 6 * 3600 * 1000.0;
+constexpr double kLongestMs = kLongestSongSeconds * 1000;
 
 std::optional<double> number(const std::map<std::string, std::string>& keys, const char* key) {
   const auto it = keys.find(key);

@@ -15,10 +15,10 @@ inline constexpr size_t kMaxSongIniBytes = 1 << 20;
 
 struct SongInfo {
   std::string name, artist, album, genre, year, charter;
-  double delay_ms = 0;                      // added to every note's time
-  std::optional<double> song_length_ms;     // when the author gave it
-  std::optional<double> preview_start_ms;   // where the list's preview starts
-  int diff_guitar = -1;                     // the author's difficulty, -1 unknown
+  double delay_ms = 0;                     // added to every note's time
+  std::optional<double> song_length_ms;    // when the author gave it
+  std::optional<double> preview_start_ms;  // where the list's preview starts
+  int diff_guitar = -1;                    // the author's difficulty, -1 unknown
 };
 
 Result<SongInfo> read_song_ini(std::string_view bytes);

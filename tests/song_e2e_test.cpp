@@ -11,6 +11,7 @@
 #include "core/assets.hpp"
 #include "core/catalogue.hpp"
 #include "platform/ini/ini.hpp"
+#include "tests/chart_score.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -21,32 +22,7 @@ std::string read_text(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The perfect score of a chart file, by the scoring rules alone: 70 for every
-// note and trail segment, and each milestone the unbroken run lands on (notes
-// at one x are taken in one frame).
-double perfect_score_of(const std::string& path) {
-  const ini::Document doc = ini::Document::parse(read_text(path));
-  std::map<double, int> notes_at;
-  int scored = 0;
-  for (int n = 0;; ++n) {
-    const std::string section = "instance_" + std::to_string(n);
-    if (!doc.has_section(section)) break;
-    const std::string name = *doc.get(section, "name");
-    if (name.rfind("garis_", 0) == 0) {
-      ++scored;
-    } else if (name != "obj_pindah_room") {
-      ++scored;
-      ++notes_at[std::stod(*doc.get(section, "X"))];
-    }
-  }
-  double score = 70.0 * scored;
-  int combo = 0, paid = 0;
-  for (const auto& [x, n] : notes_at) {
-    combo += n;
-    if (paid < 13 && combo == 20 * (paid + 1)) score += 1000 * ++paid;
-  }
-  return score;
-}
+double perfect_score_of(const std::string& path) { return test::perfect_score_of_chart(read_text(path)); }
 
 class EverySong : public ::testing::TestWithParam<int> {};
 

@@ -1,0 +1,159 @@
+// The eight songs of Debian's fretsonfire-songs-sectoid and -muldjord, which
+// nobody here wrote, for every difficulty: the reader finds the notes an
+// independent reading (Debian's python3-mido) finds, the conversion keeps or
+// counts every one of them, every placed note lies within a frame of its
+// time in the MIDI file, and the bot plays the chart through the real game
+// with no miss and the perfect score.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "library/midi.hpp"
+#include "library/scan.hpp"
+#include "platform/ini/ini.hpp"
+#include "play/chart_placement.hpp"
+#include "play/lanes.hpp"
+#include "tests/library_play.hpp"
+
+namespace lajur {
+namespace {
+
+using namespace library;
+namespace fs = std::filesystem;
+
+const fs::path kSongs = "/usr/share/games/fretsonfire/data/songs";
+constexpr std::array<const char*, 8> kSongFolders = {
+    "muldjord/armygeddon",           "muldjord/chaos_god", "muldjord/internal_degeneration", "muldjord/mutilated_mime",
+    "sectoid/Escape from chaosland", "sectoid/Feelings",   "sectoid/Metal madness",          "sectoid/War of freedom",
+};
+
+struct MidoNote {
+  int fret;
+  double seconds;
+};
+
+// The notes of each difficulty as tests/library/midi_notes.py reads them with mido.
+std::array<std::vector<MidoNote>, kDifficultyCount> mido_notes(const fs::path& midi) {
+  static std::map<fs::path, std::array<std::vector<MidoNote>, kDifficultyCount>> cache;
+  if (auto it = cache.find(midi); it != cache.end()) return it->second;
+  const std::string command =
+      "/usr/bin/python3 '" + std::string(LAJUR_TEST_DIR) + "/library/midi_notes.py' '" + midi.string() + "'";
+  std::array<std::vector<MidoNote>, kDifficultyCount> notes;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return notes;
+  int d = 0, fret = 0;
+  double seconds = 0;
+  while (std::fscanf(out, "%d %d %lf", &d, &fret, &seconds) == 3)
+    if (d >= 0 && d < kDifficultyCount) notes[d].push_back({fret, seconds});
+  if (pclose(out) != 0) notes = {};
+  return cache[midi] = notes;
+}
+
+struct Case {
+  const char* folder;
+  Difficulty difficulty;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.folder << " " << kDifficulties[c.difficulty].shown; }
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  for (const char* folder : kSongFolders)
+    for (int d = 0; d < kDifficultyCount; ++d) all.push_back({folder, static_cast<Difficulty>(d)});
+  return all;
+}
+
+class DebianSong : public testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    folder_ = kSongs / GetParam().folder;
+    ASSERT_TRUE(fs::exists(folder_ / "notes.mid"))
+        << folder_ << " is missing: scripts/install-deps --test installs Debian's fretsonfire-songs packages";
+    files_ = disk_folder(folder_);
+    entry_ = read_song(files_);
+    ASSERT_TRUE(entry_.readable()) << entry_.reason;
+    mido_ = mido_notes(folder_ / "notes.mid")[GetParam().difficulty];
+    const Result<ConvertedChart> chart = converted_chart(files_, entry_, GetParam().difficulty);
+    ASSERT_TRUE(chart.ok()) << chart.error();
+    chart_ = chart.value();
+  }
+
+  bool has_difficulty() const { return !mido_.empty(); }
+
+  fs::path folder_;
+  FolderFiles files_;
+  SongEntry entry_;
+  std::vector<MidoNote> mido_;
+  ConvertedChart chart_;
+};
+
+TEST_P(DebianSong, TheReaderFindsWhatMidoFinds) {
+  const Result<std::string> bytes = files_.read("notes.mid", kMaxChartBytes);
+  ASSERT_TRUE(bytes.ok());
+  const Result<SongChart> read = read_midi(bytes.value());
+  ASSERT_TRUE(read.ok()) << read.error();
+  const std::vector<SourceNote>& ours = read->notes[GetParam().difficulty];
+  ASSERT_EQ(ours.size(), mido_.size());
+  std::array<int, kFretCount> by_fret_ours{}, by_fret_mido{};
+  for (const SourceNote& n : ours) ++by_fret_ours[n.fret];
+  for (const MidoNote& n : mido_) ++by_fret_mido[n.fret];
+  EXPECT_EQ(by_fret_ours, by_fret_mido);
+  EXPECT_EQ(entry_.difficulties[GetParam().difficulty].read, static_cast<int>(mido_.size()));
+}
+
+TEST_P(DebianSong, EveryNoteIsPlacedOrCounted) {
+  EXPECT_EQ(chart_.read, static_cast<int>(mido_.size()));
+  EXPECT_EQ(chart_.notes + chart_.left_out_total(), static_cast<int>(mido_.size()));
+  std::printf("[ share ] %s %s: %d notes, %d left out (%.1f%%):", GetParam().folder,
+              std::string(kDifficulties[GetParam().difficulty].shown).c_str(), chart_.read, chart_.left_out_total(),
+              chart_.read ? 100.0 * chart_.left_out_total() / chart_.read : 0.0);
+  for (int k = 0; k < kLeftOutCount; ++k)
+    if (chart_.left_out[k]) std::printf(" %s %d", std::string(kLeftOutText[k]).c_str(), chart_.left_out[k]);
+  std::printf("\n");
+}
+
+TEST_P(DebianSong, EveryPlacedNoteLiesWithinAFrameOfItsMidiTime) {
+  if (!has_difficulty()) {
+    EXPECT_EQ(chart_.notes, 0);
+    return;
+  }
+  const ini::Document doc = ini::Document::parse(chart_file_text(chart_.objects));
+  int checked = 0;
+  for (int n = 0; doc.has_section("instance_" + std::to_string(n)); ++n) {
+    const std::string section = "instance_" + std::to_string(n);
+    const std::string name = *doc.get(section, "name");
+    int lane = -1;
+    for (int l = 0; l < play::kLaneCount; ++l)
+      if (name == play::kLanes[l].tap_note || name == play::kLanes[l].long_note) lane = l;
+    if (lane < 0) continue;
+    const double seconds = (std::stod(*doc.get(section, "X")) - play::kFretX) / play::kUnitsPerSecond;
+    double nearest = 1e9;
+    for (const MidoNote& m : mido_)
+      if (m.fret == lane) nearest = std::min(nearest, std::fabs(m.seconds + entry_.info.delay_ms / 1000 - seconds));
+    EXPECT_LE(nearest, 1.0 / play::kFramesPerSecond) << name << " at " << seconds << " s";
+    ++checked;
+  }
+  EXPECT_EQ(checked, chart_.notes);
+}
+
+TEST_P(DebianSong, TheBotPlaysItToTheEndWithNoMissAndThePerfectScore) {
+  if (!has_difficulty()) {
+    EXPECT_FALSE(entry_.difficulties[GetParam().difficulty].present());
+    return;
+  }
+  test::expect_perfect_play(chart_file_text(chart_.objects), chart_.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDifficulty, DebianSong, testing::ValuesIn(cases()), [](const auto& info) {
+  std::string name = std::string(info.param.folder) + "_" + std::string(kDifficulties[info.param.difficulty].shown);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+}  // namespace
+}  // namespace lajur

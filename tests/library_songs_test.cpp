@@ -17,7 +17,9 @@
 #include "platform/ini/ini.hpp"
 #include "play/chart_placement.hpp"
 #include "play/lanes.hpp"
+#include "tests/library_fixtures.hpp"
 #include "tests/library_play.hpp"
+#include "tests/test_support.hpp"
 
 namespace lajur {
 namespace {
@@ -154,6 +156,72 @@ INSTANTIATE_TEST_SUITE_P(EveryDifficulty, DebianSong, testing::ValuesIn(cases())
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 });
+
+// [SECTION] Hand-made song folders, end to end
+
+class HandMadeSong : public testing::Test {
+ protected:
+  // Reads the folder, converts the difficulty and plays it with the bot.
+  SongEntry read_and_play(Difficulty difficulty) {
+    const FolderFiles files = disk_folder(dir_.path());
+    SongEntry entry = read_song(files);
+    EXPECT_TRUE(entry.readable()) << entry.reason;
+    const Result<ConvertedChart> chart = converted_chart(files, entry, difficulty);
+    EXPECT_TRUE(chart.ok()) << chart.error();
+    if (chart.ok()) test::expect_perfect_play(chart_file_text(chart->objects), chart->notes);
+    return entry;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(HandMadeSong, ADotChartWithEverythingItMayHold) {
+  // 480 ticks a beat, 120 then 180 beats per minute, tick 0 at 1.5 s of the audio;
+  // chords, sustains, both modifiers and open notes.
+  std::string notes;
+  for (int i = 0; i < 40; ++i) {
+    const int tick = 480 * 4 + 240 * i;
+    notes += "  " + std::to_string(tick) + " = N " + std::to_string(i % 5) + (i % 7 == 0 ? " 960\n" : " 0\n");
+    if (i % 4 == 1) notes += "  " + std::to_string(tick) + " = N " + std::to_string((i + 2) % 5) + " 0\n";
+    if (i % 6 == 2) notes += "  " + std::to_string(tick) + " = N 5 0\n";
+    if (i % 9 == 3) notes += "  " + std::to_string(tick) + " = N 6 0\n";
+    if (i % 10 == 4) notes += "  " + std::to_string(tick + 120) + " = N 7 0\n";
+  }
+  test::write_file(dir_.path() / "notes.chart",
+                   "\xEF\xBB\xBF[Song]\n{\n  Name = \"Lagu\"\n  Resolution = 480\n  Offset = 1.5\n}\n"
+                   "[SyncTrack]\n{\n  0 = TS 4\n  0 = B 120000\n  4800 = B 180000\n}\n[ExpertSingle]\n{\n" +
+                       notes + "}\n");
+  test::write_file(dir_.path() / "song.ini", "[song]\nname = Caf\xE9\nartist = Band\n");
+  test::write_file(dir_.path() / "song.ogg", "audio");
+  const SongEntry entry = read_and_play(kExpert);
+  EXPECT_EQ(entry.info.name, "Caf\xC3\xA9");
+  const DifficultySummary& d = entry.difficulties[kExpert];
+  EXPECT_EQ(d.read, 40 + 10 + 7 + 5 + 4);
+  EXPECT_EQ(d.left_out[static_cast<int>(LeftOut::kModifier)], 7 + 5);
+  EXPECT_EQ(d.left_out[static_cast<int>(LeftOut::kOpenNote)], 4);
+  EXPECT_EQ(d.notes, 50);
+  EXPECT_EQ(d.long_notes, 6);
+  EXPECT_FALSE(entry.difficulties[kEasy].present());
+}
+
+TEST_F(HandMadeSong, AMidiFileWithPartGuitarAmongOtherTracks) {
+  std::vector<test::MidiEvent> guitar{test::track_name("PART GUITAR")}, bass{test::track_name("PART BASS")};
+  for (int i = 0; i < 60; ++i) {
+    const std::uint32_t tick = 480 * 4 + 160 * static_cast<std::uint32_t>(i);
+    for (int d = 0; d < kDifficultyCount; ++d)
+      if (i % (4 - d) == 0) guitar = guitar + test::guitar_note(tick, d, (i + d) % 5, i % 11 == 0 ? 960 : 60);
+    bass = bass + test::guitar_note(tick, kExpert, 0, 60);
+  }
+  test::write_file(dir_.path() / "notes.mid",
+                   test::smf(1, 480,
+                             {test::track_chunk({test::tempo(0, 500000), test::tempo(480 * 12, 400000)}),
+                              test::track_chunk(test::in_order(bass)), test::track_chunk(test::in_order(guitar))}));
+  test::write_file(dir_.path() / "guitar.ogg", "audio");
+  for (int d = 0; d < kDifficultyCount; ++d) {
+    const SongEntry entry = read_and_play(static_cast<Difficulty>(d));
+    EXPECT_EQ(entry.difficulties[d].read, (60 + 3 - d) / (4 - d)) << kDifficulties[d].shown;
+    EXPECT_EQ(entry.difficulties[d].notes, entry.difficulties[d].read) << kDifficulties[d].shown;
+  }
+}
 
 }  // namespace
 }  // namespace lajur

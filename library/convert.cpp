@@ -55,12 +55,9 @@ std::vector<Placed> playable(const std::vector<SourceNote>& notes, const Convert
   last_frame.fill(-1);
   for (const Placed& c : candidates) {
     if (last_frame[c.lane] == c.frame) {
-      // The same fret in the same frame: one note, held as long as the longer.
-      for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        if (it->lane == c.lane) {
-          it->sustain = std::max(it->sustain, c.sustain);
-          break;
-        }
+      // The same fret in the same frame, just kept (the order puts them side by
+      // side): one note, held as long as the longer.
+      kept.back().sustain = std::max(kept.back().sustain, c.sustain);
       leave(LeftOut::kMerged);
       continue;
     }

@@ -1,10 +1,8 @@
 #include "library/convert.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 
-#include "platform/ini/ini.hpp"
 #include "play/chart_placement.hpp"
 #include "play/lanes.hpp"
 #include "play/scoring.hpp"
@@ -138,12 +136,6 @@ void place(const std::vector<Placed>& notes, const ConvertOptions& options, bool
   out->perfect_score = perfect_score(per_frame, out->trails);
 }
 
-std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, v == std::floor(v) ? "%.0f" : "%.17g", v);
-  return text;
-}
-
 ConvertedChart run(const std::vector<SourceNote>& notes, const ConvertOptions& options, bool objects_too) {
   ConvertedChart out;
   out.read = static_cast<int>(notes.size());
@@ -167,17 +159,6 @@ ConvertedChart convert(const std::vector<SourceNote>& notes, const ConvertOption
 
 ConvertedChart convert_counts(const std::vector<SourceNote>& notes, const ConvertOptions& options) {
   return run(notes, options, false);
-}
-
-std::string chart_file_text(const std::vector<PlacedInstance>& objects) {
-  ini::Document doc;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    const std::string section = "instance_" + std::to_string(i);
-    doc.set(section, "name", objects[i].kind);
-    doc.set(section, "X", number_text(objects[i].x));
-    doc.set(section, "Y", number_text(objects[i].y));
-  }
-  return doc.serialize();
 }
 
 double perfect_score(const std::vector<int>& hits_per_frame, int trails) {

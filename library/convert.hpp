@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "library/chart_notes.hpp"
-#include "platform/engine/room.hpp"
+#include "platform/ini/placed.hpp"
 #include "play/constants.hpp"
 
 namespace lajur::library {
@@ -80,9 +80,6 @@ struct ConvertedChart {
 ConvertedChart convert(const std::vector<SourceNote>& notes, const ConvertOptions& options);
 // The same counts, score and end, without the objects: for the scan.
 ConvertedChart convert_counts(const std::vector<SourceNote>& notes, const ConvertOptions& options);
-
-// The converted objects as a chart file, the form the chart loader reads.
-std::string chart_file_text(const std::vector<PlacedInstance>& objects);
 
 // The perfect score of hits taken frame by frame (`hits_per_frame` in order)
 // and trail segments: each milestone is paid when the combo stands exactly

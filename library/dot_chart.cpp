@@ -58,18 +58,17 @@ class ChartReader {
  public:
   explicit ChartReader(std::string text) : text_(std::move(text)) {}
 
-  Result<SongChart> read() {
+  Parsed<SongChart> read() {
     std::string_view rest = text_;
     for (int line = 1; !rest.empty() && error_.empty(); ++line) {
       const size_t end = rest.find('\n');
       take(line, trim(rest.substr(0, end)));
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
-    if (!error_.empty()) return Result<SongChart>::failure("notes.chart " + error_);
-    if (!known_section_)
-      return Result<SongChart>::failure("notes.chart: tidak ada bagian [Song], [SyncTrack] atau not");
+    if (!error_.empty()) return Failure{"notes.chart " + error_};
+    if (!known_section_) return Failure{"notes.chart: tidak ada bagian [Song], [SyncTrack] atau not"};
     SongChart c = chart();
-    if (!keep_within_a_song(&c)) return Result<SongChart>::failure("notes.chart: ada not sesudah menit ke-30");
+    if (!keep_within_a_song(&c)) return Failure{"notes.chart: ada not sesudah menit ke-30"};
     return c;
   }
 
@@ -168,9 +167,9 @@ class ChartReader {
 
 }  // namespace
 
-Result<SongChart> read_dot_chart(std::string_view bytes) {
-  if (bytes.size() > kMaxChartBytes) return Result<SongChart>::failure("notes.chart terlalu besar");
-  if (looks_binary(bytes)) return Result<SongChart>::failure("notes.chart bukan teks");
+Parsed<SongChart> read_dot_chart(std::string_view bytes) {
+  if (bytes.size() > kMaxChartBytes) return Failure{"notes.chart terlalu besar"};
+  if (looks_binary(bytes)) return Failure{"notes.chart bukan teks"};
   return ChartReader(to_utf8(bytes)).read();
 }
 

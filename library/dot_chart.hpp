@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "library/chart_notes.hpp"
-#include "library/result.hpp"
+#include "platform/ini/parsed.hpp"
 
 namespace lajur::library {
 
-Result<SongChart> read_dot_chart(std::string_view bytes);
+Parsed<SongChart> read_dot_chart(std::string_view bytes);
 
 }  // namespace lajur::library

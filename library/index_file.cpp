@@ -20,11 +20,7 @@ std::string rules_text() {
   return text;
 }
 
-std::string number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
+std::string number(double v) { return ini::format_real(v); }
 
 std::string summary_text(const DifficultySummary& d) {
   std::string s = std::to_string(d.read) + ' ' + std::to_string(d.notes) + ' ' + std::to_string(d.long_notes) + ' ' +
@@ -116,10 +112,8 @@ bool write_entry(ini::Document& doc, const std::string& section, SongEntry e) {
 
 std::optional<double> number_at(const ini::Document& doc, const std::string& section, const char* key) {
   const std::string* v = doc.get(section, key);
-  if (!v) return std::nullopt;
-  char* end = nullptr;
-  const double x = std::strtod(v->c_str(), &end);
-  if (end == v->c_str() || !std::isfinite(x)) return std::nullopt;
+  const std::optional<double> x = v ? ini::parse_real(*v) : std::nullopt;
+  if (!x || !std::isfinite(*x)) return std::nullopt;
   return x;
 }
 

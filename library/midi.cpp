@@ -239,8 +239,8 @@ Header read_header(Bytes& file, Error& error) {
 
 }  // namespace
 
-Result<SongChart> read_midi(std::string_view bytes) {
-  if (bytes.size() > kMaxChartBytes) return Result<SongChart>::failure("notes.mid terlalu besar");
+Parsed<SongChart> read_midi(std::string_view bytes) {
+  if (bytes.size() > kMaxChartBytes) return Failure{"notes.mid terlalu besar"};
   Error error;
   Bytes file(bytes, 0, &error);
   const Header header = read_header(file, error);
@@ -272,9 +272,9 @@ Result<SongChart> read_midi(std::string_view bytes) {
   tempo.finish();
   const Track* guitar = error.set() ? nullptr : guitar_track(tracks);
   if (!error.set() && !guitar) error.fail("tidak ada not gitar di trek mana pun");
-  if (error.set()) return Result<SongChart>::failure("notes.mid: " + error.message);
+  if (error.set()) return Failure{"notes.mid: " + error.message};
   SongChart chart = chart_of(*guitar, tempo, end_tick);
-  if (!keep_within_a_song(&chart)) return Result<SongChart>::failure("notes.mid: ada not sesudah menit ke-30");
+  if (!keep_within_a_song(&chart)) return Failure{"notes.mid: ada not sesudah menit ke-30"};
   return chart;
 }
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "library/chart_notes.hpp"
-#include "library/result.hpp"
+#include "platform/ini/parsed.hpp"
 
 namespace lajur::library {
 
-Result<SongChart> read_midi(std::string_view bytes);
+Parsed<SongChart> read_midi(std::string_view bytes);
 
 }  // namespace lajur::library

@@ -126,16 +126,15 @@ FolderFiles disk_folder(const fs::path& folder, std::vector<FileInfo> files) {
   FolderFiles f;
   f.folder = folder.string();
   f.files = std::move(files);
-  f.read = [folder](const std::string& name, size_t limit) -> Result<std::string> {
+  f.read = [folder](const std::string& name, size_t limit) -> Parsed<std::string> {
     std::error_code ec;
     const fs::path path = folder / name;
     const auto size = fs::file_size(path, ec);
-    if (ec) return Result<std::string>::failure(name + " tidak bisa dibaca");
-    if (size > limit) return Result<std::string>::failure(name + " terlalu besar");
+    if (ec) return Failure{name + " tidak bisa dibaca"};
+    if (size > limit) return Failure{name + " terlalu besar"};
     std::ifstream in(path, std::ios::binary);
     std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-      return Result<std::string>::failure(name + " tidak bisa dibaca");
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return Failure{name + " tidak bisa dibaca"};
     return bytes;
   };
   return f;

@@ -71,7 +71,7 @@ DifficultySummary summary_of(const ConvertedChart& c) {
   return s;
 }
 
-Result<SongChart> read_chart(ChartFormat format, std::string_view bytes) {
+Parsed<SongChart> read_chart(ChartFormat format, std::string_view bytes) {
   return format == ChartFormat::kMidi ? read_midi(bytes) : read_dot_chart(bytes);
 }
 
@@ -79,11 +79,11 @@ void read_info(const FolderFiles& folder, SongEntry* entry) {
   entry->info.name = last_part(folder.folder);
   const FileInfo* ini = find(folder.files, kSongIni);
   if (!ini) return;
-  const Result<std::string> bytes = folder.read(ini->name, kMaxSongIniBytes);
+  const Parsed<std::string> bytes = folder.read(ini->name, kMaxSongIniBytes);
   if (!bytes) return fail(entry, Problem::kBrokenSongIni, bytes.error());
-  Result<SongInfo> info = read_song_ini(bytes.value());
+  Parsed<SongInfo> info = read_song_ini(*bytes);
   if (!info) return fail(entry, Problem::kBrokenSongIni, info.error());
-  entry->info = std::move(info).value();
+  entry->info = std::move(*info);
   if (entry->info.name.empty()) entry->info.name = last_part(folder.folder);
 }
 
@@ -99,10 +99,10 @@ void read_chart_of(const FolderFiles& folder, SongEntry* entry) {
     return fail(entry, Problem::kNoChart, "tidak ada chart (notes.mid atau notes.chart)");
   }
   entry->chart_file = chart->name;
-  const Result<std::string> bytes = folder.read(chart->name, kMaxChartBytes);
+  const Parsed<std::string> bytes = folder.read(chart->name, kMaxChartBytes);
   if (!bytes) return fail(entry, Problem::kBadChart, bytes.error());
-  entry->chart_hash = hash_text(bytes.value());
-  const Result<SongChart> read = read_chart(entry->format, bytes.value());
+  entry->chart_hash = hash_text(*bytes);
+  const Parsed<SongChart> read = read_chart(entry->format, *bytes);
   if (!read) return fail(entry, Problem::kBadChart, read.error());
   bool any = false;
   for (int d = 0; d < kDifficultyCount; ++d) {
@@ -167,12 +167,12 @@ SongEntry read_song(const FolderFiles& folder, const AudioCheck& audio_check) {
   return entry;
 }
 
-Result<ConvertedChart> converted_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty) {
-  if (!entry.readable()) return Result<ConvertedChart>::failure(entry.reason);
-  const Result<std::string> bytes = folder.read(entry.chart_file, kMaxChartBytes);
-  if (!bytes) return Result<ConvertedChart>::failure(bytes.error());
-  const Result<SongChart> read = read_chart(entry.format, bytes.value());
-  if (!read) return Result<ConvertedChart>::failure(read.error());
+Parsed<ConvertedChart> converted_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty) {
+  if (!entry.readable()) return Failure{entry.reason};
+  const Parsed<std::string> bytes = folder.read(entry.chart_file, kMaxChartBytes);
+  if (!bytes) return Failure{bytes.error()};
+  const Parsed<SongChart> read = read_chart(entry.format, *bytes);
+  if (!read) return Failure{read.error()};
   return convert(read->notes[difficulty], options_of(entry.info));
 }
 

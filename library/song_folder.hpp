@@ -15,8 +15,8 @@
 
 #include "library/chart_notes.hpp"
 #include "library/convert.hpp"
-#include "library/result.hpp"
 #include "library/song_ini.hpp"
+#include "platform/ini/parsed.hpp"
 
 namespace lajur::library {
 
@@ -30,7 +30,7 @@ struct FolderFiles {
   std::string folder;  // where it was found: a path on disk, or a name in the browser's store
   std::vector<FileInfo> files;
   // The bytes of one file of the folder, or why they cannot be had.
-  std::function<Result<std::string>(const std::string& name, size_t limit)> read;
+  std::function<Parsed<std::string>(const std::string& name, size_t limit)> read;
 };
 
 // The stems a song may have, each as .ogg, .opus or .mp3.
@@ -89,7 +89,7 @@ std::string fingerprint(const std::vector<FileInfo>& files);
 SongEntry read_song(const FolderFiles& folder, const AudioCheck& audio_check = {});
 
 // The chart of a readable entry, read again and converted, ready for the chart loader.
-Result<ConvertedChart> converted_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty);
+Parsed<ConvertedChart> converted_chart(const FolderFiles& folder, const SongEntry& entry, Difficulty difficulty);
 
 // The name of one reason, for the list of songs that cannot be read.
 std::string_view problem_text(Problem problem);

@@ -1,11 +1,11 @@
 #include "library/song_ini.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "library/chart_notes.hpp"
 #include "library/text.hpp"
+#include "platform/ini/ini.hpp"
 
 namespace lajur::library {
 
@@ -17,9 +17,8 @@ constexpr double kLongestMs = kLongestSongSeconds * 1000;
 std::optional<double> number(const std::map<std::string, std::string>& keys, const char* key) {
   const auto it = keys.find(key);
   if (it == keys.end() || it->second.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(it->second.c_str(), &end);
-  if (end == it->second.c_str() || !std::isfinite(v) || std::fabs(v) > kLongestMs) return std::nullopt;
+  const std::optional<double> v = ini::parse_real(it->second);
+  if (!v || !std::isfinite(*v) || std::fabs(*v) > kLongestMs) return std::nullopt;
   return v;
 }
 
@@ -52,11 +51,11 @@ bool song_section(std::string_view text, std::map<std::string, std::string>* key
 
 }  // namespace
 
-Result<SongInfo> read_song_ini(std::string_view bytes) {
-  if (bytes.size() > kMaxSongIniBytes) return Result<SongInfo>::failure("song.ini terlalu besar");
-  if (looks_binary(bytes)) return Result<SongInfo>::failure("song.ini bukan teks");
+Parsed<SongInfo> read_song_ini(std::string_view bytes) {
+  if (bytes.size() > kMaxSongIniBytes) return Failure{"song.ini terlalu besar"};
+  if (looks_binary(bytes)) return Failure{"song.ini bukan teks"};
   std::map<std::string, std::string> keys;
-  if (!song_section(to_utf8(bytes), &keys)) return Result<SongInfo>::failure("song.ini tidak punya bagian [song]");
+  if (!song_section(to_utf8(bytes), &keys)) return Failure{"song.ini tidak punya bagian [song]"};
   SongInfo info;
   info.name = text(keys, "name");
   info.artist = text(keys, "artist");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/result.hpp"
+#include "platform/ini/parsed.hpp"
 
 namespace lajur::library {
 
@@ -21,6 +21,6 @@ struct SongInfo {
   int diff_guitar = -1;                    // the author's difficulty, -1 unknown
 };
 
-Result<SongInfo> read_song_ini(std::string_view bytes);
+Parsed<SongInfo> read_song_ini(std::string_view bytes);
 
 }  // namespace lajur::library

@@ -6,20 +6,17 @@
 #include <map>
 #include <string>
 
-#include "platform/ini/ini.hpp"
+#include "platform/ini/placed.hpp"
 
 namespace lajur::test {
 
-inline double perfect_score_of_chart(const std::string& chart_text) {
-  const ini::Document doc = ini::Document::parse(chart_text);
+inline double perfect_score_of_chart(const std::string& text) {
   std::map<double, int> notes_at;
   int scored = 0;
-  for (int n = 0; doc.has_section("instance_" + std::to_string(n)); ++n) {
-    const std::string section = "instance_" + std::to_string(n);
-    const std::string name = *doc.get(section, "name");
-    if (name == "obj_pindah_room") continue;
+  for (const PlacedInstance& p : ini::read_placed(ini::Document::parse(text))) {
+    if (p.kind == "obj_pindah_room") continue;
     ++scored;
-    if (name.rfind("garis_", 0) != 0) ++notes_at[std::stod(*doc.get(section, "X"))];
+    if (p.kind.rfind("garis_", 0) != 0) ++notes_at[p.x];
   }
   double score = 70.0 * scored;
   int combo = 0, paid = 0;

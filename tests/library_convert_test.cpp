@@ -213,7 +213,7 @@ std::vector<SourceNote> chart_at_the_limits() {
 TEST(ConvertPlayed, TheBotPlaysAChartAtTheRulesLimitsWithNoMiss) {
   const ConvertedChart chart = convert(chart_at_the_limits(), {});
   ASSERT_EQ(chart.left_out_total(), 0) << "the chart was meant to keep every note";
-  const std::string text = chart_file_text(chart.objects);
+  const std::string text = test::chart_text(chart.objects);
   test::expect_perfect_play(text, chart.notes);
   EXPECT_EQ(test::perfect_score_of_chart(text), chart.perfect_score);
 }
@@ -223,7 +223,7 @@ std::string hand_placed(const std::vector<PlacedInstance>& notes) {
   double last = 0;
   for (const PlacedInstance& p : notes) last = std::max(last, p.x);
   all.push_back({"obj_pindah_room", last + 60, play::kLaneY[play::kYellow]});
-  return chart_file_text(all);
+  return test::chart_text(all);
 }
 
 PlacedInstance tap_at(int frame, int lane) {

@@ -17,25 +17,26 @@ constexpr int kSlot = 0;
 // The intro before the rig runs, and a little after the end marker.
 constexpr int kIntroFrames = 320, kSlackFrames = 120;
 
-double end_marker_x(const ini::Document& doc) {
+double end_marker_x(const std::string& text) {
   double x = 0;
-  for (int n = 0; doc.has_section("instance_" + std::to_string(n)); ++n) {
-    const std::string section = "instance_" + std::to_string(n);
-    if (*doc.get(section, "name") == "obj_pindah_room") x = std::stod(*doc.get(section, "X"));
-  }
+  for (const PlacedInstance& p : ini::read_placed(ini::Document::parse(text)))
+    if (p.kind == "obj_pindah_room") x = p.x;
   return x;
 }
 
 }  // namespace
 
-PlayOutcome play_chart_file(const std::string& chart_text) {
+std::string chart_text(const std::vector<PlacedInstance>& objects) {
+  const Parsed<ini::Document> doc = ini::placed_document(objects);
+  return doc ? doc->serialize() : std::string();
+}
+
+PlayOutcome play_chart_file(const std::string& text) {
   const core::SongSlot& slot = core::slot(kSlot);
   TempDir dir;
-  write_file(dir.path() / "charts" / std::string(slot.chart_file), chart_text);
+  write_file(dir.path() / "charts" / std::string(slot.chart_file), text);
   const int frames =
-      kIntroFrames +
-      static_cast<int>((end_marker_x(ini::Document::parse(chart_text)) - play::kFretX) / play::kRigSpeed) +
-      kSlackFrames;
+      kIntroFrames + static_cast<int>((end_marker_x(text) - play::kFretX) / play::kRigSpeed) + kSlackFrames;
   app::HeadlessGame game(dir.str());
   PlayOutcome out;
   if (!game.start(slot.song_room)) return out;
@@ -50,12 +51,12 @@ PlayOutcome play_chart_file(const std::string& chart_text) {
   return out;
 }
 
-void expect_perfect_play(const std::string& chart_text, int notes) {
-  const PlayOutcome played = play_chart_file(chart_text);
+void expect_perfect_play(const std::string& text, int notes) {
+  const PlayOutcome played = play_chart_file(text);
   ASSERT_TRUE(played.finished);
   EXPECT_EQ(played.misses, 0);
   EXPECT_EQ(played.hits, notes);
-  EXPECT_EQ(played.score, perfect_score_of_chart(chart_text));
+  EXPECT_EQ(played.score, perfect_score_of_chart(text));
 }
 
 }  // namespace lajur::test

@@ -44,7 +44,7 @@ TEST(SongIni, ReadsTheSongSectionInEveryEncoding) {
       {"a negative delay", "[song]\ndelay = -250.5\n", "", "", "", -250.5},
   };
   for (const IniCase& c : cases) {
-    const Result<SongInfo> r = read_song_ini(c.bytes);
+    const Parsed<SongInfo> r = read_song_ini(c.bytes);
     ASSERT_TRUE(r.ok()) << c.what << ": " << r.error();
     EXPECT_EQ(r->name, c.name) << c.what;
     EXPECT_EQ(r->artist, c.artist) << c.what;
@@ -54,7 +54,7 @@ TEST(SongIni, ReadsTheSongSectionInEveryEncoding) {
 }
 
 TEST(SongIni, ReadsTimesAndTheDifficultyNumber) {
-  const Result<SongInfo> r = read_song_ini(
+  const Parsed<SongInfo> r = read_song_ini(
       "[song]\nalbum = A\ngenre = Rock\nyear = 1999\nsong_length = 185000\npreview_start_time = 30000\ndiff_guitar = "
       "4\n");
   ASSERT_TRUE(r.ok()) << r.error();
@@ -64,7 +64,7 @@ TEST(SongIni, ReadsTimesAndTheDifficultyNumber) {
   EXPECT_EQ(r->song_length_ms, 185000);
   EXPECT_EQ(r->preview_start_ms, 30000);
   EXPECT_EQ(r->diff_guitar, 4);
-  const Result<SongInfo> none = read_song_ini("[song]\nsong_length = 0\ndiff_guitar = many\n");
+  const Parsed<SongInfo> none = read_song_ini("[song]\nsong_length = 0\ndiff_guitar = many\n");
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->song_length_ms.has_value());
   EXPECT_EQ(none->diff_guitar, -1);
@@ -82,7 +82,7 @@ TEST(SongIni, BrokenFilesSayWhy) {
       {"[song]\n" + std::string(kMaxSongIniBytes, 'x'), "terlalu besar"},
   };
   for (const auto& c : cases) {
-    const Result<SongInfo> r = read_song_ini(c.bytes);
+    const Parsed<SongInfo> r = read_song_ini(c.bytes);
     ASSERT_FALSE(r.ok()) << c.message;
     EXPECT_NE(r.error().find(c.message), std::string::npos) << r.error();
   }
@@ -98,7 +98,7 @@ std::vector<MidiEvent> events(std::initializer_list<std::vector<MidiEvent>> part
   return test::in_order(all);
 }
 
-const std::vector<SourceNote>& expert(const Result<SongChart>& r) { return r->notes[kExpert]; }
+const std::vector<SourceNote>& expert(const Parsed<SongChart>& r) { return r->notes[kExpert]; }
 
 TEST(Midi, TicksBecomeSecondsThroughTheTempoChanges) {
   // 120 beats per minute for four beats (2 s), then 240.
@@ -107,7 +107,7 @@ TEST(Midi, TicksBecomeSecondsThroughTheTempoChanges) {
       {test::track_chunk({test::tempo(0, 500000), test::tempo(1920, 250000)}),
        test::track_chunk(events({test::guitar_note(960, kExpert, 0, 240), test::guitar_note(1440, kExpert, 1, 960),
                                  test::guitar_note(2400, kExpert, 2, 480)}))});
-  const Result<SongChart> r = read_midi(file);
+  const Parsed<SongChart> r = read_midi(file);
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(expert(r).size(), 3u);
   EXPECT_DOUBLE_EQ(expert(r)[0].seconds, 1.0);
@@ -126,7 +126,7 @@ TEST(Midi, EachDifficultyIsItsFiveNoteNumbers) {
   // Numbers between and around the ranges are not guitar notes.
   for (int other : {59, 65, 66, 71, 77, 83, 89, 95, 101, 103, 108})
     notes = notes + std::vector{test::note_on(7, other)};
-  const Result<SongChart> r = read_midi(test::smf(0, kDivision, {test::track_chunk(test::in_order(notes))}));
+  const Parsed<SongChart> r = read_midi(test::smf(0, kDivision, {test::track_chunk(test::in_order(notes))}));
   ASSERT_TRUE(r.ok()) << r.error();
   for (int d = 0; d < kDifficultyCount; ++d) {
     ASSERT_EQ(r->notes[d].size(), 5u) << kDifficulties[d].shown;
@@ -154,7 +154,7 @@ TEST(Midi, TheGuitarTrackByNameOrTheFirstWithNotes) {
       {"the oldest: a differently named one", {tempo_track, track("Sampler (MIDI)", 1), track("", 0)}, 1},
   };
   for (const auto& c : cases) {
-    const Result<SongChart> r = read_midi(test::smf(1, kDivision, c.tracks));
+    const Parsed<SongChart> r = read_midi(test::smf(1, kDivision, c.tracks));
     ASSERT_TRUE(r.ok()) << c.what << ": " << r.error();
     ASSERT_EQ(expert(r).size(), 1u) << c.what;
     EXPECT_EQ(expert(r)[0].fret, c.fret) << c.what;
@@ -177,7 +177,7 @@ TEST(Midi, RunningStatusSysexAndMetaEventsAreReadAsTheFormatSays) {
                            test::vlq(0) + std::string("\xFF\x2F\x00", 3);
   const std::string file =
       test::smf(0, kDivision, {"MTrk" + test::be(static_cast<std::uint32_t>(body.size()), 4) + body});
-  const Result<SongChart> r = read_midi(file);
+  const Parsed<SongChart> r = read_midi(file);
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(expert(r).size(), 2u);
   EXPECT_EQ(expert(r)[0].fret, 0);
@@ -191,7 +191,7 @@ TEST(Midi, ANoteStruckAgainEndsTheFirstAndAnUnendedOneLastsToTheTrackEnd) {
       test::smf(0, kDivision,
                 {test::track_chunk({test::note_on(0, 96), test::note_on(240, 96), test::note_off(480, 96),
                                     test::note_on(960, 97), test::meta(1920, 0x01, "end")})});
-  const Result<SongChart> r = read_midi(file);
+  const Parsed<SongChart> r = read_midi(file);
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(expert(r).size(), 3u);
   EXPECT_DOUBLE_EQ(expert(r)[0].sustain, 0.25);
@@ -208,7 +208,7 @@ TEST(Midi, SmpteTimeAndChunksOfOtherKinds) {
   // The alien chunk is not a track: the header counts the two tracks.
   std::string fixed = file;
   fixed.replace(10, 2, test::be(2, 2));
-  const Result<SongChart> r = read_midi(fixed);
+  const Parsed<SongChart> r = read_midi(fixed);
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(r->notes[kHard].size(), 1u);
   EXPECT_DOUBLE_EQ(r->notes[kHard][0].seconds, 1.5);
@@ -222,10 +222,10 @@ TEST(Midi, ANotePastHalfAnHourIsNoSongsAndNoSustainOutlastsOne) {
                      {test::track_chunk(
                          {test::tempo(0, 0xFFFFFF), test::note_on(note_tick, 96), test::meta(end_tick, 0x01, "end")})});
   };
-  const Result<SongChart> late = read_midi(slow(120, 121));
+  const Parsed<SongChart> late = read_midi(slow(120, 121));
   ASSERT_FALSE(late.ok());
   EXPECT_NE(late.error().find("menit ke-30"), std::string::npos) << late.error();
-  const Result<SongChart> held = read_midi(slow(1, 1000));
+  const Parsed<SongChart> held = read_midi(slow(1, 1000));
   ASSERT_TRUE(held.ok()) << held.error();
   EXPECT_LE(expert(held)[0].seconds + expert(held)[0].sustain, kLongestSongSeconds);
 }
@@ -270,7 +270,7 @@ TEST(Midi, BrokenFilesSayWhy) {
   };
   ASSERT_TRUE(read_midi(good).ok()) << read_midi(good).error();
   for (const auto& c : cases) {
-    const Result<SongChart> r = read_midi(c.bytes);
+    const Parsed<SongChart> r = read_midi(c.bytes);
     ASSERT_FALSE(r.ok()) << c.what;
     EXPECT_NE(r.error().find(c.message), std::string::npos) << c.what << ": " << r.error();
     EXPECT_EQ(r.error().rfind("notes.mid", 0), 0u) << c.what << ": " << r.error();
@@ -290,7 +290,7 @@ std::string chart(const std::string& song, const std::string& sync, const std::s
 
 TEST(DotChart, TempoChangesResolutionAndOffset) {
   // 480 ticks a beat; 120 beats per minute for four beats (2 s), then 240; tick 0 at 0.5 s of the audio.
-  const Result<SongChart> r = read_dot_chart(chart("  Resolution = 480\n  Offset = 0.5\n",
+  const Parsed<SongChart> r = read_dot_chart(chart("  Resolution = 480\n  Offset = 0.5\n",
                                                    "  0 = TS 4\n  0 = B 120000\n  1920 = B 240000\n  1920 = TS 3 3\n",
                                                    "  960 = N 0 0\n  1440 = N 1 960\n  2400 = N 2 480\n"));
   ASSERT_TRUE(r.ok()) << r.error();
@@ -316,7 +316,7 @@ TEST(DotChart, ChordsModifiersOpenNotesAndEveryDifficulty) {
       "  768 = S 2 192\n  800 = E solo\n}\n";
   // The tempo may come after the notes; Resolution defaults to 192.
   text += "[SyncTrack]\n{\n  0 = B 60000\n}\n";
-  const Result<SongChart> r = read_dot_chart(text);
+  const Parsed<SongChart> r = read_dot_chart(text);
   ASSERT_TRUE(r.ok()) << r.error();
   for (int d = 0; d < kDifficultyCount - 1; ++d) EXPECT_EQ(r->notes[d].size(), static_cast<size_t>(d + 1));
   const auto& x = expert(r);
@@ -347,7 +347,7 @@ TEST(DotChart, BrokenFilesSayWhereAndWhy) {
       {std::string("[Song]\n\0\0", 9), "bukan teks"},
   };
   for (const auto& c : cases) {
-    const Result<SongChart> r = read_dot_chart(c.bytes);
+    const Parsed<SongChart> r = read_dot_chart(c.bytes);
     ASSERT_FALSE(r.ok()) << c.message;
     EXPECT_NE(r.error().find(c.message), std::string::npos) << r.error();
   }

@@ -14,7 +14,7 @@
 
 #include "library/midi.hpp"
 #include "library/scan.hpp"
-#include "platform/ini/ini.hpp"
+#include "platform/ini/placed.hpp"
 #include "play/chart_placement.hpp"
 #include "play/lanes.hpp"
 #include "tests/library_fixtures.hpp"
@@ -79,9 +79,9 @@ class DebianSong : public testing::TestWithParam<Case> {
     entry_ = read_song(files_);
     ASSERT_TRUE(entry_.readable()) << entry_.reason;
     mido_ = mido_notes(folder_ / "notes.mid")[GetParam().difficulty];
-    const Result<ConvertedChart> chart = converted_chart(files_, entry_, GetParam().difficulty);
+    const Parsed<ConvertedChart> chart = converted_chart(files_, entry_, GetParam().difficulty);
     ASSERT_TRUE(chart.ok()) << chart.error();
-    chart_ = chart.value();
+    chart_ = *chart;
   }
 
   bool has_difficulty() const { return !mido_.empty(); }
@@ -94,9 +94,9 @@ class DebianSong : public testing::TestWithParam<Case> {
 };
 
 TEST_P(DebianSong, TheReaderFindsWhatMidoFinds) {
-  const Result<std::string> bytes = files_.read("notes.mid", kMaxChartBytes);
+  const Parsed<std::string> bytes = files_.read("notes.mid", kMaxChartBytes);
   ASSERT_TRUE(bytes.ok());
-  const Result<SongChart> read = read_midi(bytes.value());
+  const Parsed<SongChart> read = read_midi(*bytes);
   ASSERT_TRUE(read.ok()) << read.error();
   const std::vector<SourceNote>& ours = read->notes[GetParam().difficulty];
   ASSERT_EQ(ours.size(), mido_.size());
@@ -123,20 +123,17 @@ TEST_P(DebianSong, EveryPlacedNoteLiesWithinAFrameOfItsMidiTime) {
     EXPECT_EQ(chart_.notes, 0);
     return;
   }
-  const ini::Document doc = ini::Document::parse(chart_file_text(chart_.objects));
   int checked = 0;
-  for (int n = 0; doc.has_section("instance_" + std::to_string(n)); ++n) {
-    const std::string section = "instance_" + std::to_string(n);
-    const std::string name = *doc.get(section, "name");
+  for (const PlacedInstance& p : ini::read_placed(ini::Document::parse(test::chart_text(chart_.objects)))) {
     int lane = -1;
     for (int l = 0; l < play::kLaneCount; ++l)
-      if (name == play::kLanes[l].tap_note || name == play::kLanes[l].long_note) lane = l;
+      if (p.kind == play::kLanes[l].tap_note || p.kind == play::kLanes[l].long_note) lane = l;
     if (lane < 0) continue;
-    const double seconds = (std::stod(*doc.get(section, "X")) - play::kFretX) / play::kUnitsPerSecond;
+    const double seconds = (p.x - play::kFretX) / play::kUnitsPerSecond;
     double nearest = 1e9;
     for (const MidoNote& m : mido_)
       if (m.fret == lane) nearest = std::min(nearest, std::fabs(m.seconds + entry_.info.delay_ms / 1000 - seconds));
-    EXPECT_LE(nearest, 1.0 / play::kFramesPerSecond) << name << " at " << seconds << " s";
+    EXPECT_LE(nearest, 1.0 / play::kFramesPerSecond) << p.kind << " at " << seconds << " s";
     ++checked;
   }
   EXPECT_EQ(checked, chart_.notes);
@@ -147,7 +144,7 @@ TEST_P(DebianSong, TheBotPlaysItToTheEndWithNoMissAndThePerfectScore) {
     EXPECT_FALSE(entry_.difficulties[GetParam().difficulty].present());
     return;
   }
-  test::expect_perfect_play(chart_file_text(chart_.objects), chart_.notes);
+  test::expect_perfect_play(test::chart_text(chart_.objects), chart_.notes);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDifficulty, DebianSong, testing::ValuesIn(cases()), [](const auto& info) {
@@ -166,9 +163,9 @@ class HandMadeSong : public testing::Test {
     const FolderFiles files = disk_folder(dir_.path());
     SongEntry entry = read_song(files);
     EXPECT_TRUE(entry.readable()) << entry.reason;
-    const Result<ConvertedChart> chart = converted_chart(files, entry, difficulty);
+    const Parsed<ConvertedChart> chart = converted_chart(files, entry, difficulty);
     EXPECT_TRUE(chart.ok()) << chart.error();
-    if (chart.ok()) test::expect_perfect_play(chart_file_text(chart->objects), chart->notes);
+    if (chart.ok()) test::expect_perfect_play(test::chart_text(chart->objects), chart->notes);
     return entry;
   }
   test::TempDir dir_;

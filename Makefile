@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build build-asan deps test-deps portable includes bench web serve figures clean
+.PHONY: play test build build-asan deps test-deps portable includes format bench web serve figures clean
 
 deps:
 	@scripts/install-deps
@@ -21,7 +21,7 @@ play: build
 	@scripts/play
 
 # The build compiles every header on its own too (scripts/header_check.cmake).
-test: test-deps includes build build-asan portable web
+test: test-deps includes format build build-asan portable web
 	@ctest --preset default -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@tests/web/run
@@ -37,6 +37,10 @@ serve: web
 # Which folder may include which: scripts/layers.txt.
 includes: deps
 	@scripts/check-includes
+
+# Every C++ file laid out as .clang-format says, by clang-format 14.
+format: test-deps
+	@scripts/check-format
 
 # The folders the web build shares must compile with Debian's em++.
 portable: deps

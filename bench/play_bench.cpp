@@ -6,16 +6,20 @@
 //          ratios, and how many times faster than real time the frames run.
 //   chart: a full three-minute chart as dense as a fresh press allows, with
 //          no input (every note a miss), as it is and with 200,000 sleepers
-//          beyond its end; and played by the bot.
+//          beyond its end; and played by the bot, in a test room with the
+//          notes placed directly, and in a real song room (room_garuda) that
+//          reads the chart from a chart file through the chart loader.
 // Usage: play_bench [rig|chart|all]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/catalogue.hpp"
 #include "play/rig.hpp"
 #include "tests/chart_maker.hpp"
 #include "tests/play_fixture.hpp"
@@ -105,6 +109,57 @@ Run chart_run(const std::vector<test::ChartNote>& chart, int sleepers, bool bot,
   return r;
 }
 
+// The chart as a chart file in a player's data folder, where the song room's
+// loader looks first, with the end marker past its last note.
+void write_chart_file(const std::string& path, const std::vector<test::ChartNote>& chart, double end_x) {
+  std::ofstream out(path);
+  int n = 0;
+  auto put = [&](std::string_view kind, double x, double y) {
+    out << "[instance_" << n++ << "]\nname=" << kind << "\nX=" << x << "\nY=" << y << "\n\n";
+  };
+  for (const auto& note : chart) {
+    const auto& names = play::kLanes[static_cast<size_t>(note.lane)];
+    const double x = play::kFretX + note.ahead, y = play::kLaneY[static_cast<size_t>(note.lane)];
+    put(note.is_long ? names.long_note : names.tap_note, x, y);
+    for (int s = 1; s <= note.trail; ++s) put(names.trail, x + s * play::kTrailSpacing, y);
+  }
+  put("obj_pindah_room", end_x, play::kTrackCentreY);
+}
+
+// The real song room with the chart read by the loader: the intro's frames
+// and the chart's frames, timed while the room lasts.
+Run song_room_run(const std::vector<test::ChartNote>& chart, int* misses, double* score, int* frames_run) {
+  constexpr int kSlot = test::kGaruda;
+  constexpr int kIntroFrames = 320;
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "charts");
+  write_chart_file((dir.path() / "charts" / std::string(core::slot(kSlot).chart_file)).string(), chart,
+                   play::kFretX + kFrames * 2.0 + 100);
+  const auto loading = Clock::now();
+  app::HeadlessGame game(dir.str());
+  game.set_autoplay(true);
+  const std::string room(core::slot(kSlot).song_room);
+  if (!game.start(room)) return {};
+  std::vector<double> per_frame;
+  const auto start = Clock::now();
+  const int frames = kIntroFrames + kFrames;
+  for (int f = 0; f < frames; ++f) {
+    const auto t = Clock::now();
+    game.step();
+    per_frame.push_back(seconds_since(t) * 1e6);
+    if (game.world().room().name != room) break;  // the end marker reached: the result room
+  }
+  const double total = seconds_since(start);
+  *frames_run = static_cast<int>(per_frame.size());
+  *misses = static_cast<int>(game.globals().tinggal);
+  *score = game.globals().score[kSlot];
+  std::nth_element(per_frame.begin(), per_frame.begin() + static_cast<std::ptrdiff_t>(per_frame.size() / 2),
+                   per_frame.end());
+  const double seconds = per_frame.size() / 60.0;
+  return {per_frame[per_frame.size() / 2], total * kRealSeconds / seconds,
+          seconds_since(loading) * kRealSeconds / seconds};
+}
+
 void bench_chart() {
   // Every lane as dense as a fresh press allows, long notes with trails, over three minutes.
   test::ChartSpec spec;
@@ -123,9 +178,12 @@ void bench_chart() {
   std::printf("chart: %zu notes, %d trail segments, %d frames\n", chart.size(), trails, kFrames);
   int misses = 0;
   double score = 0;
+  int frames_run = 0;
   if (bot_only) {
     const Run bot = chart_run(chart, 0, true, &misses, &score);
     report("played by the bot", bot);
+    const Run song = song_room_run(chart, &misses, &score, &frames_run);
+    report("played by the bot in room_garuda, chart file", song);
     return;
   }
   const Run plain = chart_run(chart, 0, false, &misses, &score);
@@ -135,8 +193,13 @@ void bench_chart() {
   report("no input, 200,000 sleepers beyond the end", sleepy);
   std::printf("  ratio of medians: %.3f (target < 1.3)\n", sleepy.median_us / plain.median_us);
   const Run bot = chart_run(chart, 0, true, &misses, &score);
-  report("played by the bot", bot);
+  report("played by the bot (test room)", bot);
   std::printf("    misses %d, score %.0f, perfect %.0f\n", misses, score, test::perfect_score(chart));
+  const Run song = song_room_run(chart, &misses, &score, &frames_run);
+  report("played by the bot in room_garuda, chart file", song);
+  std::printf("    %d frames (intro included) in the song room, misses %d, score %.0f\n", frames_run, misses, score);
+  std::printf("  headline: the bot in a real song room, chart read by the loader: %.0fx real time (target >= 1000)\n",
+              kRealSeconds / song.with_loading_s);
 }
 
 }  // namespace

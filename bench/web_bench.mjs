@@ -1,15 +1,16 @@
 // Figures of the web front end in headless Chromium on the loopback address,
 // printed and never asserted:
 // - time from the page's navigation to the menu's first frame;
-// - bytes the page loads up to the menu, with one song, and with every song;
+// - bytes the page loads up to the menu, with one song, and with every song,
+//   over the wire as served (the gzip forms the build puts beside the program
+//   and package go to a browser that accepts them) and as stored;
 // - frame times (median, 99th percentile) during play, from the page's own counter,
 //   and how far the rig runs ahead of the music it follows.
 //
 //   node bench/web_bench.mjs [SITE]   (SITE defaults to build/web/site; run tests/web/run once first
 //                                      or `npm ci` in tests/web, which holds playwright-core)
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
 
 if (process.argv[2]) process.env.LAJUR_WEB_SITE = process.argv[2];
 const { openGame, siteDir, startBrowser } = await import('../tests/web/browser.mjs');
@@ -26,8 +27,8 @@ function quantile(values, q) {
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
 const ms = (v) => `${v.toFixed(1)} ms`;
 
-function gzipped(path) {
-  return gzipSync(readFileSync(join(siteDir, path)), { level: 9 }).length;
+function storedSize(path) {
+  return statSync(join(siteDir, path.replace(/^\//, '') || 'index.html')).size;
 }
 
 async function startupTimes(browser) {
@@ -88,8 +89,9 @@ try {
   const sizes = await transferSizes(browser);
   const sum = (m) => [...m.values()].reduce((a, b) => a + b, 0);
   const parts = [...sizes.toMenu].map(([path, bytes]) => `${path.replace(/^\//, '') || 'index.html'} ${kb(bytes)}`);
-  const zipped = [...sizes.toMenu.keys()].reduce((a, p) => a + gzipped(p.replace(/^\//, '') || 'index.html'), 0);
-  console.log(`loaded up to the menu: ${kb(sum(sizes.toMenu))} (${parts.join(', ')}); ${kb(zipped)} if the server compressed it`);
+  const stored = [...sizes.toMenu.keys()].reduce((a, p) => a + storedSize(p), 0);
+  console.log(`loaded up to the menu: ${kb(sum(sizes.toMenu))} (${(sum(sizes.toMenu) / 1e6).toFixed(2)} MB) over the wire ` +
+              `as served (${parts.join(', ')}); ${kb(stored)} as stored`);
   console.log(`with one song (Indonesia Pusaka): ${kb(sum(sizes.withSong))}; with all nine songs: ` +
               `${kb(sum(sizes.toMenu) + sizes.allMusic)}`);
 

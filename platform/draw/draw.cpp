@@ -62,7 +62,15 @@ void Draw::alpha(double a) {
   push(DrawOp::SetAlpha).a[0] = f(a);
 }
 
-void Draw::transform(double rotation_z_degrees, Vec3 t) { wanted_ = {rotation_z_degrees, t, false}; }
+// Field by field: every drawn object calls this, and a whole-struct copy
+// through the stack stalls on store forwarding.
+void Draw::transform(double rotation_z_degrees, Vec3 t) {
+  wanted_.rotation = rotation_z_degrees;
+  wanted_.offset.x = t.x;
+  wanted_.offset.y = t.y;
+  wanted_.offset.z = t.z;
+  wanted_.identity = false;
+}
 
 void Draw::reset_transform() { wanted_ = {}; }
 

@@ -70,25 +70,13 @@ Image half_size(const Image& image) {
 
 namespace {
 
-// One axis of an area-averaging shrink: `n` texels of `stride` apart become
-// `m`, each the weighted sum of the source texels its span covers.
-void shrink_axis(const float* in, float* out, int n, int m, size_t stride, size_t count, size_t step) {
-  const double ratio = static_cast<double>(n) / m;
-  for (size_t line = 0; line < count; ++line) {
-    const float* src = in + line * step;
-    float* dst = out + line * step;
-    for (int j = 0; j < m; ++j) {
-      const double from = j * ratio, to = (j + 1) * ratio;
-      for (size_t ch = 0; ch < 4; ++ch) {
-        double sum = 0;
-        for (int i = static_cast<int>(from); i < n && i < to; ++i) {
-          const double w = std::min<double>(i + 1, to) - std::max<double>(i, from);
-          sum += w * src[static_cast<size_t>(i) * stride + ch];
-        }
-        dst[static_cast<size_t>(j) * stride + ch] = static_cast<float>(sum / ratio);
-      }
-    }
-  }
+// The source texels [from, to) of an output texel's span along one axis, with
+// the share of each: whole texels weigh 1, the ends their covered part.
+template <class F>
+void each_covered(int j, double ratio, int n, F&& f) {
+  const double from = j * ratio, to = (j + 1) * ratio;
+  for (int i = static_cast<int>(from); i < n && i < to; ++i)
+    f(i, std::min<double>(i + 1, to) - std::max<double>(i, from));
 }
 
 }  // namespace
@@ -97,17 +85,29 @@ Image shrink(const Image& image, int w, int h) {
   w = std::clamp(w, 1, image.width);
   h = std::clamp(h, 1, image.height);
   if (w == image.width && h == image.height) return image;
-  const size_t iw = static_cast<size_t>(image.width), ih = static_cast<size_t>(image.height);
-  std::vector<float> full(image.rgba.begin(), image.rgba.end());
-  // Across each row first (into w columns), then down each column.
-  std::vector<float> rows(static_cast<size_t>(w) * ih * 4);
-  for (size_t y = 0; y < ih; ++y)
-    shrink_axis(full.data() + y * iw * 4, rows.data() + y * static_cast<size_t>(w) * 4, image.width, w, 4, 1, 0);
-  std::vector<float> both(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  shrink_axis(rows.data(), both.data(), image.height, h, static_cast<size_t>(w) * 4, static_cast<size_t>(w), 4);
-  Image out{w, h, std::vector<std::uint8_t>(both.size())};
-  for (size_t i = 0; i < both.size(); ++i)
-    out.rgba[i] = static_cast<std::uint8_t>(std::clamp(std::lround(both[i]), 0L, 255L));
+  const double rx = static_cast<double>(image.width) / w, ry = static_cast<double>(image.height) / h;
+  const size_t out_row = static_cast<size_t>(w) * 4;
+  // One shrunk source row and one output row being summed: the memory a row
+  // takes, not a whole picture's worth of numbers.
+  std::vector<float> across(out_row), sum(out_row);
+  Image out{w, h, std::vector<std::uint8_t>(out_row * static_cast<size_t>(h))};
+  for (int j = 0; j < h; ++j) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    each_covered(j, ry, image.height, [&](int y, double wy) {
+      const std::uint8_t* src = image.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4;
+      for (int x = 0; x < w; ++x) {
+        double px[4] = {0, 0, 0, 0};
+        each_covered(x, rx, image.width, [&](int i, double wx) {
+          for (size_t ch = 0; ch < 4; ++ch) px[ch] += wx * src[static_cast<size_t>(i) * 4 + ch];
+        });
+        for (size_t ch = 0; ch < 4; ++ch) across[static_cast<size_t>(x) * 4 + ch] = static_cast<float>(px[ch] / rx);
+      }
+      for (size_t k = 0; k < out_row; ++k) sum[k] += static_cast<float>(wy) * across[k];
+    });
+    std::uint8_t* dst = out.rgba.data() + static_cast<size_t>(j) * out_row;
+    for (size_t k = 0; k < out_row; ++k)
+      dst[k] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[k] / ry), 0L, 255L));
+  }
   return out;
 }
 

@@ -14,7 +14,8 @@ struct Image {
   bool empty() const { return rgba.empty(); }
 };
 
-// An empty image when the file cannot be read or is not a picture; *error says why.
+// A PNG or JPEG file. An empty image when the file cannot be read or is not
+// a picture; *error says why.
 Image load_png(const std::string& path, std::string* error = nullptr);
 // Without alpha the file keeps only the colour channels (smaller, for opaque frames).
 bool save_png(const std::string& path, const Image& image, bool with_alpha = true);

@@ -13,7 +13,7 @@ endforeach()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/art ${OUT}/fonts ${OUT}/charts ${OUT}/sounds)
 
-file(GLOB pictures ${ASSETS}/art/*.png)
+file(GLOB pictures ${ASSETS}/art/*.png ${ASSETS}/art/*.jpg)
 file(COPY ${pictures} ${ASSETS}/art/sprites.ini DESTINATION ${OUT}/art)
 file(GLOB charts ${ASSETS}/charts/*.ini)
 file(COPY ${charts} DESTINATION ${OUT}/charts)

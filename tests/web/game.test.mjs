@@ -327,7 +327,9 @@ describe('a song, by touch', () => {
       await game.waitFor((s) => s.room_frame >= 428, 'the chord near the frets');
       const shot = await game.page.screenshot();
       const look = await game.page.evaluate(describeScreenshot, shot.toString('base64'));
-      assert.ok(look.colours > 200 && look.black < 0.5, `the play screen is drawn (${JSON.stringify(look)})`);
+      // The bars above and below the game area are black, and so is much of the night-time highway:
+      // about half the screen. A screen left undrawn is all black.
+      assert.ok(look.colours > 200 && look.black < 0.6, `the play screen is drawn (${JSON.stringify(look)})`);
       const out = process.env.LAJUR_WEB_UPDATE_DOCS ? join(repoRoot, 'docs/web_play.png') : join(siteDir, '../web_play.png');
       mkdirSync(dirname(out), { recursive: true });
       writeFileSync(out, shot);

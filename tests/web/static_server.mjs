@@ -14,11 +14,25 @@ const kTypes = {
   '.data': 'application/octet-stream',
   '.ogg': 'audio/ogg',
   '.png': 'image/png',
+  '.jpg': 'image/jpeg',
   '.webmanifest': 'application/manifest+json',
   '.json': 'application/json',
 };
 
-// Resolves to { url, close(), served } once listening; `served` counts the bytes of each path sent.
+// A file with a gzip form beside it (<file>.gz, made by the web build) is sent
+// in that form to a client that accepts it, as a static host would.
+function compressedForm(file, req) {
+  if (!/\bgzip\b/.test(req.headers['accept-encoding'] || '')) return null;
+  try {
+    const info = statSync(file + '.gz');
+    return info.isFile() ? { file: file + '.gz', size: info.size } : null;
+  } catch {
+    return null;
+  }
+}
+
+// Resolves to { url, close(), served } once listening; `served` counts the
+// bytes of each path sent over the wire.
 export function serve(dir, port = 0) {
   const root = resolve(dir);
   const served = new Map();
@@ -45,14 +59,18 @@ export function serve(dir, port = 0) {
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
       return;
     }
+    const gz = compressedForm(file, req);
+    const sent = gz || { file, size };
     res.writeHead(200, {
       'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
-      'Content-Length': size,
+      'Content-Length': sent.size,
       'Cache-Control': 'no-cache',
+      Vary: 'Accept-Encoding',
+      ...(gz ? { 'Content-Encoding': 'gzip' } : {}),
     });
-    served.set(path, (served.get(path) || 0) + size);
+    served.set(path, (served.get(path) || 0) + sent.size);
     if (req.method === 'HEAD') res.end();
-    else createReadStream(file).pipe(res);
+    else createReadStream(sent.file).pipe(res);
   });
   return new Promise((done, fail) => {
     server.once('error', fail);

@@ -128,7 +128,8 @@ void write_chart_file(const std::string& path, const std::vector<test::ChartNote
 
 // The real song room with the chart read by the loader: the intro's frames
 // and the chart's frames, timed while the room lasts.
-Run song_room_run(const std::vector<test::ChartNote>& chart, int* misses, double* score, int* frames_run) {
+Run song_room_run(const std::vector<test::ChartNote>& chart, int* misses, double* score, int* frames_run,
+                  double* first_frame_share) {
   constexpr int kSlot = test::kGaruda;
   constexpr int kIntroFrames = 320;
   test::TempDir dir;
@@ -151,6 +152,7 @@ Run song_room_run(const std::vector<test::ChartNote>& chart, int* misses, double
   }
   const double total = seconds_since(start);
   *frames_run = static_cast<int>(per_frame.size());
+  *first_frame_share = per_frame.empty() ? 0 : per_frame.front() / 1e6 / total;
   *misses = static_cast<int>(game.globals().tinggal);
   *score = game.globals().score[kSlot];
   std::nth_element(per_frame.begin(), per_frame.begin() + static_cast<std::ptrdiff_t>(per_frame.size() / 2),
@@ -179,10 +181,11 @@ void bench_chart() {
   int misses = 0;
   double score = 0;
   int frames_run = 0;
+  double first_frame_share = 0;
   if (bot_only) {
     const Run bot = chart_run(chart, 0, true, &misses, &score);
     report("played by the bot", bot);
-    const Run song = song_room_run(chart, &misses, &score, &frames_run);
+    const Run song = song_room_run(chart, &misses, &score, &frames_run, &first_frame_share);
     report("played by the bot in room_garuda, chart file", song);
     return;
   }
@@ -195,9 +198,12 @@ void bench_chart() {
   const Run bot = chart_run(chart, 0, true, &misses, &score);
   report("played by the bot (test room)", bot);
   std::printf("    misses %d, score %.0f, perfect %.0f\n", misses, score, test::perfect_score(chart));
-  const Run song = song_room_run(chart, &misses, &score, &frames_run);
+  const Run song = song_room_run(chart, &misses, &score, &frames_run, &first_frame_share);
   report("played by the bot in room_garuda, chart file", song);
-  std::printf("    %d frames (intro included) in the song room, misses %d, score %.0f\n", frames_run, misses, score);
+  std::printf(
+      "    %d frames (intro included) in the song room, misses %d, score %.0f; the first frame, which reads "
+      "the chart, %.1f%% of the run\n",
+      frames_run, misses, score, 100 * first_frame_share);
   std::printf("  headline: the bot in a real song room, chart read by the loader: %.0fx real time (target >= 1000)\n",
               kRealSeconds / song.with_loading_s);
 }

@@ -9,7 +9,7 @@
 //          beyond its end; and played by the bot, in a test room with the
 //          notes placed directly, and in a real song room (room_garuda) that
 //          reads the chart from a chart file through the chart loader.
-// Usage: play_bench [rig|chart|all]
+// Usage: play_bench [rig|chart|all|bot|reading]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "core/catalogue.hpp"
+#include "platform/ini/ini.hpp"
+#include "platform/ini/placed.hpp"
 #include "play/rig.hpp"
 #include "tests/chart_maker.hpp"
 #include "tests/play_fixture.hpp"
@@ -30,7 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 10800;  // three minutes at 60 frames per second
 constexpr double kRealSeconds = kFrames / 60.0;
-bool bot_only = false;  // profiling: only the bot's run of the chart
+bool bot_only = false;      // profiling: only the bot's runs of the chart
+bool reading_only = false;  // only the chart file's reading
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -162,6 +165,23 @@ Run song_room_run(const std::vector<test::ChartNote>& chart, int* misses, double
           seconds_since(loading) * kRealSeconds / seconds};
 }
 
+// Reading the chart file alone (parsing it and reading its placed objects), median of five.
+void bench_chart_reading(const std::vector<test::ChartNote>& chart) {
+  test::TempDir dir;
+  const std::string path = (dir.path() / "chart.ini").string();
+  write_chart_file(path, chart, play::kFretX + kFrames * 2.0 + 100);
+  const std::string text = *ini::read_whole_file(path);
+  std::vector<double> ms;
+  size_t entries = 0;
+  for (int i = 0; i < 5; ++i) {
+    const auto t = Clock::now();
+    entries = ini::read_placed(ini::Document::parse(text)).size();
+    ms.push_back(seconds_since(t) * 1e3);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("  reading the chart file (%zu entries, %zu kB): median %.2f ms\n", entries, text.size() / 1024, ms[2]);
+}
+
 void bench_chart() {
   // Every lane as dense as a fresh press allows, long notes with trails, over three minutes.
   test::ChartSpec spec;
@@ -182,6 +202,10 @@ void bench_chart() {
   double score = 0;
   int frames_run = 0;
   double first_frame_share = 0;
+  if (reading_only) {
+    bench_chart_reading(chart);
+    return;
+  }
   if (bot_only) {
     const Run bot = chart_run(chart, 0, true, &misses, &score);
     report("played by the bot", bot);
@@ -204,6 +228,7 @@ void bench_chart() {
       "    %d frames (intro included) in the song room, misses %d, score %.0f; the first frame, which reads "
       "the chart, %.1f%% of the run\n",
       frames_run, misses, score, 100 * first_frame_share);
+  bench_chart_reading(chart);
   std::printf("  headline: the bot in a real song room, chart read by the loader: %.0fx real time (target >= 1000)\n",
               kRealSeconds / song.with_loading_s);
 }
@@ -214,7 +239,8 @@ void bench_chart() {
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "all";
   if (what == "bot") lajur::bot_only = true;
+  if (what == "reading") lajur::reading_only = true;
   if (what == "rig" || what == "all") lajur::bench_rig();
-  if (what == "chart" || what == "all" || what == "bot") lajur::bench_chart();
+  if (what == "chart" || what == "all" || what == "bot" || what == "reading") lajur::bench_chart();
   return 0;
 }

@@ -231,6 +231,27 @@ TEST(IniDocument, SetValuesReadBackWholeAfterAWriteOut) {
   }
 }
 
+// Short sections are walked and long ones indexed: both find every key, and
+// a key given again keeps its first place with the last value.
+TEST(IniDocument, KeysOfShortAndLongSectionsAreAllFound) {
+  for (int keys : {1, 8, 9, 40}) {
+    std::string text = "[s]\n";
+    for (int k = 0; k < keys; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+    text += "k0=again\n";
+    ini::Document doc = ini::Document::parse(text);
+    doc.set("s", "added", "yes");
+    for (int k = 1; k < keys; ++k) {
+      const std::string* v = doc.get("s", "k" + std::to_string(k));
+      ASSERT_NE(v, nullptr) << keys << " keys, k" << k;
+      EXPECT_EQ(*v, std::to_string(k)) << keys << " keys";
+    }
+    EXPECT_EQ(*doc.get("s", "k0"), "again") << keys << " keys";
+    EXPECT_EQ(*doc.get("s", "added"), "yes") << keys << " keys";
+    EXPECT_EQ(doc.get("s", "k" + std::to_string(keys)), nullptr) << keys << " keys";
+    EXPECT_EQ(doc.serialize().find("k0=again"), std::string("[s]\n").size()) << keys << " keys: k0 stays first";
+  }
+}
+
 TEST(IniDocument, SectionNamesComeInFileOrderEachOnce) {
   const ini::Document doc = ini::Document::parse("[b]\rk=1\r[broken\rk=2\r [a] tail\rk=3\r[b]\rj=4\r[]\r");
   EXPECT_EQ(doc.section_names(), (std::vector<std::string>{"b", "a", ""}));

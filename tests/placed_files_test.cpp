@@ -27,6 +27,16 @@ TEST(PlacedFiles, ReadInNumberOrderUpToTheFirstGap) {
   EXPECT_EQ(placed, (std::vector<PlacedInstance>{{"obj_green", 64, 100}, {"obj_red", 70, 106}}));
 }
 
+// Only the names the writer gives count: no leading zeros, no sign, no
+// trailing text; a section written twice is one entry whose later keys win.
+TEST(PlacedFiles, OnlyExactSectionNamesAreNumberedEntries) {
+  const auto placed = ini::read_placed(
+      doc("[instance_00]\nname=obj_red\n[instance_+1]\nname=obj_red\n[instance_1x]\nname=obj_red\n"
+          "[Instance_1]\nname=obj_red\n[instance_0]\nname=obj_green\nX=1\n[instance_1]\nname=obj_blue\n"
+          "[instance_0]\nX=2\n[instance_99999999999999999999]\nname=obj_red\n"));
+  EXPECT_EQ(placed, (std::vector<PlacedInstance>{{"obj_green", 2, 0}, {"obj_blue", 0, 0}}));
+}
+
 TEST(PlacedFiles, MissingKeysReadAsEmptyAndZero) {
   const auto placed = ini::read_placed(doc("[instance_0]\nX=5\n[instance_1]\nname=obj_yellow\n[instance_2]\n"));
   EXPECT_EQ(placed, (std::vector<PlacedInstance>{{"", 5, 0}, {"obj_yellow", 0, 0}, {"", 0, 0}}));

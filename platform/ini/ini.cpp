@@ -213,10 +213,22 @@ std::string Document::serialize() const {
 
 const std::string* Document::get(std::string_view section, std::string_view key) const {
   const auto s = section_index_.find(section);
-  if (s == section_index_.end()) return nullptr;
-  const Section& found = sections_[s->second];
-  const auto k = found.key_index.find(key);
-  return k == found.key_index.end() ? nullptr : &found.entries[k->second].value;
+  return s == section_index_.end() ? nullptr : get(s->second, key);
+}
+
+const std::string* Document::get(size_t at, std::string_view key) const {
+  const size_t k = key_at(sections_[at], key);
+  return k == kNoKey ? nullptr : &sections_[at].entries[k].value;
+}
+
+size_t Document::key_at(const Section& section, std::string_view key) {
+  if (section.key_index.empty()) {
+    for (size_t i = 0; i < section.entries.size(); ++i)
+      if (section.entries[i].key == key) return i;
+    return kNoKey;
+  }
+  const auto k = section.key_index.find(key);
+  return k == section.key_index.end() ? kNoKey : k->second;
 }
 
 bool Document::set(std::string_view section, std::string_view key, std::string_view value) {
@@ -234,10 +246,15 @@ std::vector<std::string> Document::section_names() const {
 }
 
 Parsed<double> Document::number(std::string_view section, std::string_view key, double fallback) const {
-  const std::string* value = get(section, key);
+  const auto s = section_index_.find(section);
+  return s == section_index_.end() ? Parsed<double>(fallback) : number(s->second, key, fallback);
+}
+
+Parsed<double> Document::number(size_t at, std::string_view key, double fallback) const {
+  const std::string* value = get(at, key);
   if (!value) return fallback;
   if (const std::optional<double> n = parse_real(*value)) return *n;
-  return Failure{std::string(section) + ": " + std::string(key) + " is not a number ('" + *value + "')"};
+  return Failure{sections_[at].name + ": " + std::string(key) + " is not a number ('" + *value + "')"};
 }
 
 bool Document::storable_section(std::string_view name) {
@@ -261,13 +278,16 @@ size_t Document::section_at(std::string_view name) {
 }
 
 void Document::put(Section& section, std::string_view key, std::string_view value) {
-  const auto found = section.key_index.find(key);
-  if (found != section.key_index.end()) {
-    section.entries[found->second].value = std::string(value);
+  if (const size_t found = key_at(section, key); found != kNoKey) {
+    section.entries[found].value = std::string(value);
     return;
   }
   section.entries.push_back(Entry{std::string(key), std::string(value)});
-  section.key_index.emplace(std::string(key), section.entries.size() - 1);
+  if (!section.key_index.empty()) {
+    section.key_index.emplace(std::string(key), section.entries.size() - 1);
+  } else if (section.entries.size() > kWalkedKeys) {
+    for (size_t i = 0; i < section.entries.size(); ++i) section.key_index.emplace(section.entries[i].key, i);
+  }
 }
 
 // [SECTION] Numbers

@@ -96,6 +96,13 @@ class Document {
   // the value is not a number, naming the section and the key.
   Parsed<double> number(std::string_view section, std::string_view key, double fallback) const;
 
+  // The sections by their place in file order, for readers that walk them
+  // all once rather than look each up by name.
+  size_t section_count() const { return sections_.size(); }
+  const std::string& section_name(size_t at) const { return sections_[at].name; }
+  const std::string* get(size_t at, std::string_view key) const;
+  Parsed<double> number(size_t at, std::string_view key, double fallback) const;
+
   // A name reads back as written unless it has a line break or surrounding
   // spaces; a key also must not be empty, hold '=' or start like a comment or
   // a section; a section name must not hold ']'.
@@ -108,11 +115,15 @@ class Document {
     std::string key;
     std::string value;
   };
+  // Keys are found by walking a short section; a long one gets an index.
+  static constexpr size_t kWalkedKeys = 8;
   struct Section {
     std::string name;
     std::vector<Entry> entries;
-    std::map<std::string, size_t, std::less<>> key_index;
+    std::map<std::string, size_t, std::less<>> key_index;  // only past kWalkedKeys entries
   };
+  static constexpr size_t kNoKey = static_cast<size_t>(-1);
+  static size_t key_at(const Section& section, std::string_view key);  // kNoKey when missing
 
   // The index of the section, added at the end if it is new.
   size_t section_at(std::string_view name);

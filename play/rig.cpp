@@ -22,6 +22,9 @@ constexpr int kTrackDepth = 0;
 void mover_step(World& w, Instance&) {
   const bool paused = core::globals(w).jalan == 1;
   w.each_in(g_rig.running, [&](Instance& i) { i.speed = paused ? 0 : kRigSpeed; });
+  // A flashing fret stands and runs with the rest: one that ran on through a
+  // pause would take its lane's notes early for the rest of the song.
+  w.each_in(g_rig.flashing, [&](Instance& i) { i.speed = paused ? 0 : kRigSpeed; });
   if (Instance* cam = w.first(g_rig.camera)) cam->speed = paused ? 0 : kCameraSpeed;
 }
 
@@ -131,7 +134,7 @@ void register_rig(Registry& r) {
   k.end_marker = r.find("obj_pindah_room");
   k.tap_family = r.find(kTapFamily);
   k.long_family = r.find(kLongFamily);
-  std::vector<std::string_view> running = {"object46", "batas_akhir"}, frets;
+  std::vector<std::string_view> running = {"object46", "batas_akhir"}, flashing, frets;
   for (int lane = 0; lane < kLaneCount; ++lane) {
     const LaneNames& l = kLanes[lane];
     k.tap[lane] = r.find(l.tap_note);
@@ -142,10 +145,12 @@ void register_rig(Registry& r) {
     k.flash[lane] = r.find(l.flash_fret);
     running.push_back(l.idle_fret);
     running.push_back(l.held_fret);
+    flashing.push_back(l.flash_fret);
     frets.insert(frets.end(), {l.idle_fret, l.held_fret, l.flash_fret});
   }
   k.chart = r.set_of(chart_kind_names());
   k.running = r.set_of(running);
+  k.flashing = r.set_of(flashing);
   k.frets = r.set_of(frets);
 }
 

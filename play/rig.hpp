@@ -16,9 +16,10 @@ struct RigKinds {
   KindId camera = kNoKind, window = kNoKind, miss_line = kNoKind, floor = kNoKind, mover = kNoKind;
   KindId end_marker = kNoKind, tap_family = kNoKind, long_family = kNoKind;
   KindId tap[5], long_note[5], trail[5], idle[5], held[5], flash[5];
-  KindSet chart;    // the fifteen chart-object kinds
-  KindSet running;  // what the mover drives: idle and held frets, window, miss line
-  KindSet frets;    // every fret kind in all three states
+  KindSet chart;     // the fifteen chart-object kinds
+  KindSet running;   // idle and held frets, window, miss line: what the recording controls drive too
+  KindSet flashing;  // the flash frets, which the mover drives as well
+  KindSet frets;     // every fret kind in all three states
 };
 
 void register_rig(Registry& r);

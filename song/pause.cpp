@@ -74,8 +74,14 @@ Handler share(std::string (*link)()) {
 }  // namespace
 
 void register_pause(Registry& r) {
+  // Made during a frame's timers, the trigger runs no every-frame handler in
+  // that frame: a suspension reported in it is seen at its creation instead.
   r.add({.name = "tombol_back",
          .visible = false,
+         .on_create =
+             [](World& w, Instance& self) {
+               if (w.input().suspended()) pause(w, self);
+             },
          .on_step =
              [](World& w, Instance& self) {
                if (w.input().suspended()) pause(w, self);

@@ -137,12 +137,15 @@ KindDesc starter(std::string name, std::string music) {
     w.set_timer(self, 1, kMusicAfterStarter);
     w.set_timer(self, 0, kRigAfterStarter);
   };
+  // The music starts before the pause trigger comes, so that a pause in this
+  // very frame finds it playing and pauses it.
   d.on_timer[1] = [music = std::move(music)](World& w, Instance&) {
-    w.create("tombol_back", 0, 0);
     w.sound().play(music, false, 0);
+    w.create("tombol_back", 0, 0);
   };
+  // Paused in the frame before, the lane input waits for the resume, which makes it.
   d.on_timer[0] = [](World& w, Instance& self) {
-    w.create("control_tombol", 0, 0);
+    if (w.count(w.kind_id("tombol_pause")) == 0) w.create("control_tombol", 0, 0);
     w.change_kind(self, play::rig_kinds().mover);
   };
   return d;

@@ -1,6 +1,7 @@
 // The score format: words, arrangement, and the messages for bad sources.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -93,6 +94,19 @@ TEST(MusicScore, ArrangesSectionsRepeatsAndTranspositions) {
   EXPECT_EQ(song.parts_of(Role::kLead).front()->instrument.name, "lead");
 }
 
+TEST(MusicScore, ASectionsLevelScalesItsNotesOnly) {
+  Song song = parse_score(
+      "tempo 120\ninstrument k drums\ninstrument l square\n"
+      "pattern d k\n  kick: x... .... .... ....\nend\npattern t l\n  C5:w\nend\n"
+      "section a\n  k: d\n  l: t\nend\nsection b level=-6\n  k: d\n  l: t\nend\nform a b a\n",
+      "l.score");
+  for (const Part& part : song.parts) {
+    ASSERT_EQ(part.notes.size(), 3u) << part.instrument.name;
+    EXPECT_NEAR(part.notes[1].velocity / part.notes[0].velocity, std::pow(10.0, -6.0 / 20), 1e-9);
+    EXPECT_DOUBLE_EQ(part.notes[2].velocity, part.notes[0].velocity);
+  }
+}
+
 TEST(MusicScore, InstrumentOptionsAndRoles) {
   Song song = parse_score(
       "tempo 90\nkey F# minor\ninstrument gtr power vol=0.4 pan=-0.5 drive=6 role=chords\n"
@@ -159,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"tempo fast\n", "1: tempo needs one number"},
         BadSource{"tempo 100\nkey H major\n", "2: key needs a root"},
         BadSource{"tempo 100\nsong s\n", "2: unknown word 'song'"},
-        BadSource{"tempo 100\nend\n", "2: 'end' without an open pattern or section"}));
+        BadSource{"tempo 100\nend\n", "2: 'end' without an open pattern or section"},
+        BadSource{"tempo 100\nsection s level=loud\n", "2: a section's level needs the form level=DB"},
+        BadSource{"tempo 100\nsection s level=30\n", "2: a section's level needs the form level=DB"},
+        BadSource{"tempo 100\nsection s t\n", "2: a section's level needs the form level=DB"}));
 
 TEST(MusicScore, SongsNeedEveryRoleAndOneLead) {
   const char* no_bass =

@@ -1,10 +1,16 @@
 // Small building blocks of the synthesiser: band-limited oscillators, a
-// state-variable filter, envelopes and a repeatable noise source.
+// state-variable filter, envelopes, a repeatable noise source, and the
+// Fourier transform its listening tools use.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace lajur::music::dsp {
 
@@ -21,6 +27,43 @@ inline double poly_blep(double phase, double step) {
     return t * t + t + t + 1.0;
   }
   return 0.0;
+}
+
+// sin(2 pi cycles) from a table with linear steps between its entries: an
+// error under 1e-6, at a fraction of the cost of std::sin.
+class SineTable {
+ public:
+  static constexpr int kSize = 4096;
+  static constexpr double kWraps = 1 << 20;
+  SineTable() {
+    for (int i = 0; i <= kSize; ++i) values_[i] = std::sin(kTwoPi * i / kSize);
+  }
+  // Any number of cycles above -kWraps; the offset makes truncation a floor.
+  double at(double cycles) const {
+    double x = (cycles + kWraps) * kSize;
+    auto whole = static_cast<int64_t>(x);
+    int i = static_cast<int>(whole & (kSize - 1));
+    return values_[i] + (values_[i + 1] - values_[i]) * (x - static_cast<double>(whole));
+  }
+
+ private:
+  std::array<double, kSize + 1> values_{};
+};
+inline const SineTable kSineTable;
+inline double sin_cycles(double cycles) { return kSineTable.at(cycles); }
+
+// A saturating curve close to tanh (a rational fit), for waveshaping.
+inline double soft_clip(double x) {
+  if (x <= -3.0) return -1.0;
+  if (x >= 3.0) return 1.0;
+  double x2 = x * x;
+  return x * (27.0 + x2) / (27.0 + 9.0 * x2);
+}
+
+// 2^(cents / 1200) for the few cents of a vibrato or a scoop.
+inline double cents_ratio(double cents) {
+  double x = cents * (std::numbers::ln2 / 1200.0);
+  return 1.0 + x * (1.0 + x * (0.5 + x / 6.0));
 }
 
 class Oscillator {
@@ -42,7 +85,7 @@ class Oscillator {
     return value;
   }
   double sine(double step) {
-    double value = std::sin(kTwoPi * phase_);
+    double value = sin_cycles(phase_);
     advance(step);
     return value;
   }
@@ -81,6 +124,20 @@ class Svf {
   double g_ = 0, k_ = 2, a1_ = 1, s1_ = 0, s2_ = 0;
 };
 
+// exp(-t / seconds) sample by sample, one multiplication each.
+class Decay {
+ public:
+  Decay(double seconds, double sample_rate) : step_(std::exp(-1.0 / (std::fmax(seconds, 1e-6) * sample_rate))) {}
+  double next() {
+    double value = value_;
+    value_ *= step_;
+    return value;
+  }
+
+ private:
+  double step_, value_ = 1.0;
+};
+
 // Attack, decay to sustain while held, then an exponential release.
 struct Adsr {
   double attack = 0.005, decay = 0.1, sustain = 0.7, release = 0.1;
@@ -115,6 +172,63 @@ class Noise {
   uint64_t state_;
 };
 
+// In place, radix 2: the size must be a power of two.
+inline void fft(std::vector<std::complex<double>>& a) {
+  size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    double angle = -2.0 * std::numbers::pi / double(len);
+    std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0);
+      for (size_t k = 0; k < len / 2; ++k) {
+        auto u = a[i + k];
+        auto v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        w *= step;
+      }
+    }
+  }
+}
+
 inline double decay(double t, double seconds) { return std::exp(-t / seconds); }
+
+// An Adsr stepped sample by sample: the same curve as Adsr::at, with one
+// exponential for each stage instead of one for each sample.
+class Envelope {
+ public:
+  Envelope(const Adsr& adsr, double held_seconds, double sample_rate)
+      : adsr_(adsr),
+        held_(held_seconds),
+        dt_(1.0 / sample_rate),
+        decay_step_(std::exp(-3.0 * dt_ / std::fmax(adsr.decay, 1e-4))),
+        release_step_(std::exp(-3.0 * dt_ / std::fmax(adsr.release, 1e-4))) {}
+  double next() {
+    double t = static_cast<double>(i_++) * dt_;
+    if (t < held_) {
+      if (t < adsr_.attack) return t / adsr_.attack;
+      if (fall_ < 0) fall_ = std::exp(-3.0 * (t - adsr_.attack) / std::fmax(adsr_.decay, 1e-4));
+      double level = adsr_.sustain + (1.0 - adsr_.sustain) * fall_;
+      fall_ *= decay_step_;
+      return level;
+    }
+    if (release_ < 0) release_ = adsr_.at(t, held_);
+    double level = release_;
+    release_ *= release_step_;
+    return level;
+  }
+
+ private:
+  Adsr adsr_;
+  double held_, dt_, decay_step_, release_step_;
+  double fall_ = -1, release_ = -1;
+  size_t i_ = 0;
+};
 
 }  // namespace lajur::music::dsp

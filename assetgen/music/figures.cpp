@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "assetgen/music/master.hpp"
 #include "assetgen/music/onsets.hpp"
 #include "assetgen/music/synth.hpp"
 #include "assetgen/music/vorbis_io.hpp"
@@ -270,6 +271,45 @@ std::vector<Span> spans_of(const Song& song, const std::string& kind) {
     spans.push_back({song.seconds_at(section.beat), song.seconds_at(section.beat + section.length_beats)});
   }
   return spans;
+}
+
+namespace {
+
+StereoBuffer within(const StereoBuffer& audio, const std::vector<Span>& spans) {
+  StereoBuffer part;
+  for (const Span& span : spans) {
+    size_t from = std::min(audio.frames(), static_cast<size_t>(span.start * kSampleRate));
+    size_t to = std::min(audio.frames(), static_cast<size_t>(span.end * kSampleRate));
+    part.left.insert(part.left.end(), audio.left.begin() + from, audio.left.begin() + to);
+    part.right.insert(part.right.end(), audio.right.begin() + from, audio.right.begin() + to);
+  }
+  return part;
+}
+
+}  // namespace
+
+std::vector<PartBalance> part_balance(const Song& song, const std::vector<std::string>& kinds) {
+  std::vector<std::vector<Span>> spans;
+  for (const std::string& kind : kinds) spans.push_back(spans_of(song, kind));
+  StereoBuffer whole = mix_song(song);
+  std::vector<double> whole_by_kind;
+  for (const auto& s : spans) whole_by_kind.push_back(integrated_loudness(within(whole, s)));
+  std::vector<PartBalance> balance;
+  for (size_t p = 0; p < song.parts.size(); ++p) {
+    Song alone = song;
+    for (size_t q = 0; q < alone.parts.size(); ++q) {
+      if (q != p) alone.parts[q].notes.clear();
+    }
+    StereoBuffer audio = mix_song(alone);
+    PartBalance row{song.parts[p].instrument.name, {}, true_peak(audio) - integrated_loudness(audio)};
+    for (size_t k = 0; k < spans.size(); ++k) {
+      row.by_kind.push_back(integrated_loudness(within(audio, spans[k])) - whole_by_kind[k]);
+    }
+    balance.push_back(row);
+  }
+  PartBalance mix{"(mix, LUFS)", whole_by_kind, true_peak(whole) - integrated_loudness(whole)};
+  balance.push_back(mix);
+  return balance;
 }
 
 ChartNotes read_chart_notes(const std::string& chart_file) {

@@ -38,6 +38,15 @@ struct ChartFigures {
 MixFigures measure_mix(const Song& song, const std::string& music);
 ChartFigures measure_chart(const Song& song, const std::string& music, const std::string& chart, double third_star);
 
+// Each part alone against the whole mix (before mastering), in LU, over the
+// spans of each section kind asked for: how a mix is balanced.
+struct PartBalance {
+  std::string part;
+  std::vector<double> by_kind;  // one per kind, in the order asked
+  double peak_to_loudness = 0;  // dB of its true peak over its loudness, in the whole song
+};
+std::vector<PartBalance> part_balance(const Song& song, const std::vector<std::string>& kinds);
+
 // A chart file as the game reads it: the times of its notes (tap and long)
 // and what they are.
 struct ChartNotes {

@@ -1,5 +1,6 @@
 // lajur_song_figures: how the nine songs sound and chart, one row a song.
 //   lajur_song_figures [MUSIC_NAME...]
+//   lajur_song_figures --parts MUSIC_NAME   each part against the mix, by section
 // Needs ffmpeg and sox (scripts/install-deps installs them with the test tools).
 #include <algorithm>
 #include <atomic>
@@ -65,7 +66,33 @@ void print(const std::vector<Row>& rows) {
 
 }  // namespace
 
+int print_parts(const std::string& name) {
+  Song song = load_score(std::string(LAJUR_MUSIC_SOURCE_DIR) + "/songs/" + name + ".score");
+  const std::vector<std::string> kinds = {"intro", "verse", "pre", "chorus", "bridge", "solo", "break", "interlude"};
+  std::vector<std::string> present;
+  for (const std::string& kind : kinds) {
+    if (!spans_of(song, kind).empty()) present.push_back(kind);
+  }
+  std::printf("%-14s", "part (LU)");
+  for (const std::string& kind : present) std::printf(" %9s", kind.c_str());
+  std::printf(" %9s\n", "PLR");
+  for (const PartBalance& row : part_balance(song, present)) {
+    std::printf("%-14s", row.part.c_str());
+    for (double v : row.by_kind) std::printf(" %9.1f", v);
+    std::printf(" %9.1f\n", row.peak_to_loudness);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--parts") {
+    try {
+      return print_parts(argv[2]);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
+  }
   std::vector<const core::SongSlot*> slots;
   for (const core::SongSlot& slot : core::slots()) {
     bool wanted = argc == 1 || std::any_of(argv + 1, argv + argc, [&](const char* a) { return slot.music == a; });

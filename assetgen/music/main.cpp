@@ -2,6 +2,7 @@
 //   lajur_musicgen song SCORE OUT.ogg OUT.ini THIRD_STAR
 //   lajur_musicgen sound SCORE OUT.ogg
 //   lajur_musicgen chart SCORE OUT.ini [UNTIL_SECONDS]
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "assetgen/music/chart.hpp"
+#include "assetgen/music/master.hpp"
 #include "assetgen/music/score.hpp"
 #include "assetgen/music/synth.hpp"
 #include "assetgen/music/vorbis_io.hpp"
@@ -21,21 +23,28 @@ using namespace lajur::music;
 // Outputs appear whole or not at all, so a failed run leaves nothing stale.
 void replace_file(const std::string& temporary, const std::string& path) { std::filesystem::rename(temporary, path); }
 
-// The codec may overshoot sharp peaks a little: encode, listen to what
-// came out, and lower the gain until the decoded audio stays below full scale.
-void write_audio(const Song& song, const std::string& path) {
+void write_song_audio(const Song& song, const std::string& path) {
   StereoBuffer mix = mix_song(song);
-  master(mix);
+  master_song(mix);
+  std::string temporary = path + ".part";
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    write_ogg(temporary, mix);
+    if (!pull_down_overshoots(mix, read_ogg(temporary).audio)) break;
+  }
+  replace_file(temporary, path);
+}
+
+// The codec may overshoot sharp peaks a little: encode, listen to what
+// came out, and lower the gain until the decoded audio stays under the ceiling.
+void write_sound_audio(const Song& sound, const std::string& path) {
+  StereoBuffer mix = mix_song(sound);
+  master_sound(mix);
   std::string temporary = path + ".part";
   for (int attempt = 0; attempt < 4; ++attempt) {
     write_ogg(temporary, mix);
     double highest = peak(read_ogg(temporary).audio);
-    if (highest < kCeiling + 0.05) break;
-    double gain = kCeiling / highest;
-    for (size_t i = 0; i < mix.frames(); ++i) {
-      mix.left[i] = static_cast<float>(mix.left[i] * gain);
-      mix.right[i] = static_cast<float>(mix.right[i] * gain);
-    }
+    if (highest < kSoundCeiling + 0.05) break;
+    scale(mix, kSoundCeiling / highest);
   }
   replace_file(temporary, path);
 }
@@ -71,11 +80,11 @@ int run(int argc, char** argv) {
     require_song_parts(song);
     Chart chart = generate_chart(song, ChartRequest{number_argument(argv[5], "third-star score")});
     write_chart(chart, argv[4]);
-    write_audio(song, argv[3]);
+    write_song_audio(song, argv[3]);
     return 0;
   }
   if (command == "sound" && argc == 4) {
-    write_audio(load_score(argv[2]), argv[3]);
+    write_sound_audio(load_score(argv[2]), argv[3]);
     return 0;
   }
   if (command == "chart" && (argc == 4 || argc == 5)) {

@@ -5,6 +5,8 @@
 #include <complex>
 #include <numbers>
 
+#include "assetgen/music/dsp.hpp"
+
 namespace lajur::music {
 namespace {
 
@@ -15,30 +17,6 @@ constexpr double kThresholdScale = 1.4;
 constexpr int kPeakRadius = 8;
 constexpr int kMeanRadius = 30;
 
-void fft(std::vector<std::complex<double>>& a) {
-  size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    double angle = -2.0 * std::numbers::pi / double(len);
-    std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1.0);
-      for (size_t k = 0; k < len / 2; ++k) {
-        auto u = a[i + k];
-        auto v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= step;
-      }
-    }
-  }
-}
-
 // Log-compressed magnitude spectra of every hop, windowed by Hann.
 std::vector<std::vector<float>> spectra(const std::vector<float>& mono) {
   std::vector<double> hann(kWindow);
@@ -47,7 +25,7 @@ std::vector<std::vector<float>> spectra(const std::vector<float>& mono) {
   std::vector<std::complex<double>> buffer(kWindow);
   for (size_t start = 0; start + kWindow <= mono.size(); start += kHop) {
     for (size_t i = 0; i < kWindow; ++i) buffer[i] = mono[start + i] * hann[i];
-    fft(buffer);
+    dsp::fft(buffer);
     std::vector<float> magnitudes(kWindow / 2);
     for (size_t k = 0; k < kWindow / 2; ++k)
       magnitudes[k] = static_cast<float>(std::log1p(100.0 * std::abs(buffer[k])));

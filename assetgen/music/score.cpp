@@ -91,6 +91,7 @@ struct Section {
   std::string name;
   std::vector<Track> tracks;
   double length_beats = 0;
+  double gain = 1.0;  // of every note in it, from its level in dB
   int line = 0;
 };
 
@@ -353,9 +354,14 @@ class Parser {
   }
 
   void open_section(const std::vector<std::string_view>& words) {
-    if (words.size() != 2) fail("section needs one name");
+    if (words.size() < 2 || words.size() > 3) fail("section needs one name, and may give level=DB");
     if (sections_.count(std::string(words[1]))) fail("section '" + std::string(words[1]) + "' is defined twice");
     section_ = std::make_unique<Section>();
+    if (words.size() == 3) {
+      auto level = words[2].substr(0, 6) == "level=" ? parse_number(words[2].substr(6)) : std::nullopt;
+      if (!level || *level < -24 || *level > 12) fail("a section's level needs the form level=DB, -24 to 12");
+      section_->gain = std::pow(10.0, *level / 20.0);
+    }
     section_->name = std::string(words[1]);
     section_->line = line_;
   }
@@ -458,7 +464,7 @@ class Parser {
     double offset = 0;
     for (const Section* section : form_) {
       song_.sections.push_back(SectionSpan{section->name, offset, section->length_beats});
-      for (const Track& track : section->tracks) place_track(track, offset);
+      for (const Track& track : section->tracks) place_track(track, offset, section->gain);
       offset += section->length_beats;
     }
     song_.length_beats = offset;
@@ -470,7 +476,7 @@ class Parser {
     return std::move(song_);
   }
 
-  void place_track(const Track& track, double offset) {
+  void place_track(const Track& track, double offset, double gain) {
     Part& part = song_.parts[track.instrument];
     bool kit = is_kit(part.instrument.type);
     for (const TrackItem& item : track.items) {
@@ -481,6 +487,7 @@ class Parser {
         }
         for (Note note : item.pattern->notes) {
           note.beat += offset;
+          note.velocity *= gain;
           if (!kit) {
             note.pitch = std::clamp(note.pitch + item.transpose, 0, 127);
             note.velocity *= metric_weight(note.beat);

@@ -11,7 +11,7 @@
 //     kick: x... x... | X = accent, o = ghost, . = rest   (drum kits)
 //     A4:q C5:e D5 r:e Am:w C4,E4,G4:h                      (pitched parts)
 //   end
-//   section NAME
+//   section NAME [level=-3]       level: dB on every note of the section
 //     INSTRUMENT: PATTERN PATTERN*2 PATTERN^-5 rest*4
 //   end
 //   form intro verse*2 chorus

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <cstdio>
 
 #include "assetgen/music/dsp.hpp"
 
@@ -76,16 +76,19 @@ void render_notes(const Song& song, const Part& part, std::vector<float>& mono) 
 }
 
 // Saturates the whole part, as an amplifier would, then softens the fizz.
+// A kit's drive only rounds off its hardest strokes, so nothing follows it
+// that would dull the cymbals.
 void apply_drive(const Instrument& instrument, std::vector<float>& mono) {
   double drive = instrument.drive;
   if (drive <= 0) return;
+  bool kit = instrument.type == InstrumentType::kDrums || instrument.type == InstrumentType::kKendang;
   dsp::Svf filter;
   filter.set(instrument.type == InstrumentType::kPower && instrument.cutoff > 0 ? instrument.cutoff : 4200.0, 0.1,
              kSampleRate);
-  double norm = 1.0 / std::tanh(drive * 0.5);
+  double norm = 1.0 / dsp::soft_clip(drive * 0.5);
   for (float& sample : mono) {
-    double shaped = std::tanh(drive * sample) * norm * 0.5;
-    sample = static_cast<float>(filter.process(shaped).low);
+    double shaped = dsp::soft_clip(drive * sample) * norm * 0.5;
+    sample = static_cast<float>(kit ? shaped : filter.process(shaped).low);
   }
 }
 
@@ -97,7 +100,7 @@ StereoBuffer mix_song(const Song& song, const std::vector<Role>& roles) {
   std::vector<float> send(frames, 0.0f);
   std::vector<float> mono(frames);
   for (const Part& part : song.parts) {
-    if (std::find(roles.begin(), roles.end(), part.instrument.role) == roles.end()) continue;
+    if (part.notes.empty() || std::find(roles.begin(), roles.end(), part.instrument.role) == roles.end()) continue;
     std::fill(mono.begin(), mono.end(), 0.0f);
     render_notes(song, part, mono);
     apply_drive(part.instrument, mono);
@@ -119,67 +122,6 @@ StereoBuffer mix_song(const Song& song, const std::vector<Role>& roles) {
 
 StereoBuffer mix_song(const Song& song) {
   return mix_song(song, {Role::kDrums, Role::kBass, Role::kChords, Role::kLead, Role::kEffect});
-}
-
-namespace {
-
-// Look-ahead limiter: the gain falls before a peak arrives (a sliding
-// minimum over the look-ahead, then a moving average as long), and comes
-// back slowly, so peaks are caught without clicks.
-void limit(StereoBuffer& mix, double ceiling) {
-  const size_t lookahead = kSampleRate / 400;  // 2.5 ms
-  const double recovery = 1.0 - std::exp(-1.0 / (0.08 * kSampleRate));
-  size_t n = mix.frames();
-  std::vector<float> wanted(n);
-  for (size_t i = 0; i < n; ++i) {
-    double level = std::max(std::abs(mix.left[i]), std::abs(mix.right[i]));
-    wanted[i] = static_cast<float>(level > ceiling ? ceiling / level : 1.0);
-  }
-  // Sliding minimum of wanted[i .. i + lookahead) with a monotonic queue.
-  std::vector<float> ahead(n);
-  std::deque<size_t> queue;
-  for (size_t j = n; j-- > 0;) {
-    while (!queue.empty() && wanted[queue.back()] >= wanted[j]) queue.pop_back();
-    queue.push_back(j);
-    while (queue.front() >= j + lookahead) queue.pop_front();
-    ahead[j] = wanted[queue.front()];
-  }
-  double gain = 1.0, window_sum = 0;
-  std::vector<double> history(lookahead, 1.0);
-  window_sum = static_cast<double>(lookahead);
-  for (size_t i = 0; i < n; ++i) {
-    gain = std::min<double>(ahead[i], gain + (1.0 - gain) * recovery);
-    window_sum += gain - history[i % lookahead];
-    history[i % lookahead] = gain;
-    double smooth = std::min(window_sum / lookahead, static_cast<double>(wanted[i]));
-    mix.left[i] = static_cast<float>(mix.left[i] * smooth);
-    mix.right[i] = static_cast<float>(mix.right[i] * smooth);
-  }
-}
-
-void scale(StereoBuffer& mix, double gain) {
-  for (size_t i = 0; i < mix.frames(); ++i) {
-    mix.left[i] = static_cast<float>(mix.left[i] * gain);
-    mix.right[i] = static_cast<float>(mix.right[i] * gain);
-  }
-}
-
-}  // namespace
-
-void master(StereoBuffer& mix) {
-  double level = rms(mix);
-  if (level <= 0) return;
-  // Limiting takes a little loudness away; a second pass gives it back.
-  StereoBuffer original = mix;
-  double gain = kTargetRms / level;
-  for (int pass = 0; pass < 3; ++pass) {
-    mix = original;
-    scale(mix, gain);
-    limit(mix, kCeiling);
-    double reached = rms(mix);
-    if (reached <= 0 || std::abs(reached / kTargetRms - 1.0) < 0.02) break;
-    gain *= kTargetRms / reached;
-  }
 }
 
 double rms(const StereoBuffer& buffer) {

@@ -1,7 +1,8 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: play test build build-asan deps test-deps portable includes format bench web serve figures clean
+.PHONY: play test build build-asan deps test-deps portable includes format bench web serve figures fuzz fuzz-check clean
 
 deps:
 	@scripts/install-deps
@@ -21,10 +22,18 @@ play: build
 	@scripts/play
 
 # The build compiles every header on its own too (scripts/header_check.cmake).
-test: test-deps includes format build build-asan portable web
+test: test-deps includes format build build-asan portable web fuzz-check
 	@ctest --preset default -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@tests/web/run
+
+# Every fuzz target on its seeds and a fixed number of runs from a fixed seed.
+fuzz-check: test-deps
+	@JOBS=$(JOBS) scripts/fuzz --check
+
+# Every fuzz target for FUZZ_SECONDS, all at once: make fuzz FUZZ_SECONDS=600
+fuzz: test-deps
+	@JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 
 # The web front end, built with Debian's emscripten into build/web/site.
 web: build
@@ -54,4 +63,4 @@ figures: test-deps build
 	@build/assetgen/music/lajur_song_figures
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

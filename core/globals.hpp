@@ -44,6 +44,8 @@ struct Globals final : WorldState {
 
   // False until the start-up gives every global its start value.
   bool started = false;
+  // While a chart's entries are placed: a chart loader placed by one does not load again.
+  bool placing_chart = false;
   // No global of the game's but as lasting: what this run was asked for.
   RunOptions run;
 

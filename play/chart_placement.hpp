@@ -5,12 +5,20 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "play/constants.hpp"
 
 namespace lajur::play {
 
 inline constexpr double kUnitsPerSecond = kRigSpeed * kFramesPerSecond;
+
+// Bounds on a chart file, well above any real chart (the densest playable
+// three-minute chart has about 12,800 entries), so that no file, however
+// made, takes more than a song's time and memory to start its room. A
+// chart past either is not loaded at all.
+inline constexpr size_t kMaxChartEntries = 100'000;
+inline constexpr size_t kMaxChartFileBytes = 8u << 20;
 
 // The rig frame nearest to a time in the music.
 inline int frame_of_seconds(double seconds) { return static_cast<int>(std::lround(seconds * kFramesPerSecond)); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <set>
@@ -314,6 +315,27 @@ TEST_F(FrameContract, SleepersTakePartInNothingUntilWoken) {
   g->step();
   EXPECT_EQ(log, (std::vector<std::string>{"2 note step", "found", "2 note draw"}));
   EXPECT_EQ(w.count(w.kind_id("note")), 1);
+}
+
+// A sleeper whose x is NaN (made by the game's own code: a number read from
+// outside cannot be one) stays asleep without hiding the others from a wake.
+TEST_F(FrameContract, ASleeperAtNaNLeavesTheOthersToWake) {
+  kinds.add({.name = "note", .box = Box{-1, -1, 1, 1}});
+  add_room("r", {{"note", 0, 0}, {"note", 50, 0}, {"note", 60, 0}, {"note", 70, 0}});
+  auto g = start("r");
+  World& w = g->world();
+  g->step();
+  int n = 0;
+  w.each(w.kind_id("note"), [&](Instance& i) {
+    if (n++ == 0) i.x = std::nan("");
+  });
+  w.sleep_all(w.kind_id("note"));
+  EXPECT_EQ(w.sleeping_count(), 4u);
+  w.wake_region(45, -10, 75, 10);
+  EXPECT_EQ(w.count(w.kind_id("note")), 3);
+  EXPECT_EQ(w.sleeping_count(), 1u);
+  w.wake_region(-1e300, -1e300, 1e300, 1e300);
+  EXPECT_EQ(w.sleeping_count(), 1u);
 }
 
 // Waking must find exactly the sleepers whose boxes touch the region, on

@@ -3,9 +3,11 @@
 #include "platform/ini/ini.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -289,8 +291,26 @@ TEST_F(IniNumbers, ReadRealParsesTheWholeValueOrGivesZero) {
     double expected;
   };
   const Case cases[] = {
-      {"70", 70}, {"\" 12.5 \"", 12.5}, {"-3e2", -300}, {"0.125", 0.125}, {"+4", 4},       {"abc", 0},
-      {"", 0},    {"12abc", 0},         {"1.2.3", 0},   {"true", 0},      {nullptr, 99.5},
+      {"70", 70},
+      {"\" 12.5 \"", 12.5},
+      {"-3e2", -300},
+      {"0.125", 0.125},
+      {"+4", 4},
+      {"abc", 0},
+      {"", 0},
+      {"12abc", 0},
+      {"1.2.3", 0},
+      {"true", 0},
+      {nullptr, 99.5},
+      // Not finite numbers: nan never compares, an infinity never adds up.
+      {"nan", 0},
+      {"-nan", 0},
+      {"NaN(123)", 0},
+      {"inf", 0},
+      {"-INF", 0},
+      {"infinity", 0},
+      {"1e400", 0},
+      {"-1e999", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(missing)");
@@ -315,9 +335,7 @@ TEST_F(IniNumbers, WriteRealReadsBackTheSameDouble) {
                            9007199254740993.0,
                            std::numeric_limits<double>::denorm_min(),
                            std::numeric_limits<double>::max(),
-                           -std::numeric_limits<double>::max(),
-                           std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity()};
+                           -std::numeric_limits<double>::max()};
   for (const double value : values) {
     SCOPED_TRACE(ini::format_real(value));
     service_.open("r.ini");
@@ -341,7 +359,16 @@ TEST(IniFormat, WholeNumbersHaveNoPointAndFractionsAreShortest) {
       {-0.25, "-0.25"}, {1.0 / 3.0, "0.3333333333333333"},
   };
   for (const Case& c : cases) EXPECT_EQ(ini::format_real(c.value), c.text) << c.value;
-  EXPECT_TRUE(std::isnan(ini::parse_real(ini::format_real(std::nan(""))).value_or(0)));
+}
+
+// What is not a finite number is written as C writes it, and reads back as no number.
+TEST(IniFormat, NotFiniteNumbersAreWrittenButReadAsNone) {
+  for (const double v :
+       {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    const std::string text = ini::format_real(v);
+    EXPECT_FALSE(ini::parse_real(text).has_value()) << text;
+    EXPECT_FALSE(ini::Document::parse("[s]\nk=" + text + "\n").number("s", "k", 5)) << text;
+  }
 }
 
 // [SECTION] Writing
@@ -530,6 +557,133 @@ TEST_F(IniStore, UnreadableNamesReadAsMissing) {
   EXPECT_FALSE(store_.write_atomic("", "x"));
   service_.open("folder.ini");
   EXPECT_EQ(service_.read_string("s", "k", kFallback), kFallback);
+}
+
+// [SECTION] Files that are there but cannot be read
+
+// Root reads every file whatever its permissions, so what nobody may read is
+// tried by a child process that is not root.
+TEST_F(IniStore, AFileThatCannotBeReadIsLeftAloneByTheWriteThatWouldReplaceIt) {
+  const std::string old = "[save1]\nbuka_tantangan2=false\n\n[tes]\nscore1=500\n";
+  put_file("bukadikit.ini", old);
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::permissions(dir_.path() / "bukadikit.ini", fs::perms::none);
+  const bool ran = test::in_a_process_without_root([&] {
+    ini::DiskFileStore store(dir_.path());
+    ini::Service service(store);
+    service.open("bukadikit.ini");
+    service.write_real("tes", "score1", 10);
+    service.close();
+    return true;
+  });
+  EXPECT_TRUE(ran);
+  fs::permissions(dir_.path() / "bukadikit.ini", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(file_bytes("bukadikit.ini"), old);
+  EXPECT_EQ(folder_listing(), std::vector<std::string>{"bukadikit.ini"});
+}
+
+TEST_F(IniStore, ALoadTellsMissingFromUnreadableAndTooLarge) {
+  put_file("ten.ini", "0123456789");
+  put_file("secret.ini", "[s]\nk=1\n");
+  put_file("locked/inside.ini", "[s]\nk=1\n");
+  fs::create_directories(dir_.path() / "folder.ini");
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::permissions(dir_.path() / "secret.ini", fs::perms::none);
+  fs::permissions(dir_.path() / "locked", fs::perms::none);
+  using State = ini::Stored::State;
+  struct Case {
+    const char* name;
+    size_t max_bytes;
+    State state;
+  };
+  const Case cases[] = {
+      {"ten.ini", 10, State::Read},
+      {"ten.ini", 9, State::TooLarge},
+      {"nothing.ini", 9, State::Missing},
+      {"folder.ini", ini::kAnySize, State::Unreadable},
+      {"secret.ini", 100, State::Unreadable},
+      {"locked/inside.ini", 100, State::Unreadable},
+      {"locked/none.ini", 100, State::Unreadable},
+  };
+  const bool ran = test::in_a_process_without_root([&] {
+    ini::DiskFileStore store(dir_.path());
+    bool all = true;
+    for (const Case& c : cases) {
+      const ini::Stored got = store.load(c.name, c.max_bytes);
+      if (got.state != c.state || (got.state == State::Read) != !got.text.empty()) {
+        std::fprintf(stderr, "%s: state %d, wanted %d\n", c.name, static_cast<int>(got.state),
+                     static_cast<int>(c.state));
+        all = false;
+      }
+    }
+    return all;
+  });
+  fs::permissions(dir_.path() / "locked", fs::perms::owner_all);
+  EXPECT_TRUE(ran);
+}
+
+// A store that answers one name with a state a test chooses, as a disk fault would.
+class FaultyStore final : public ini::FileStore {
+ public:
+  explicit FaultyStore(ini::Stored::State state) : state_(state) {}
+  ini::Stored load(const std::string&, size_t) override {
+    return {state_, state_ == ini::Stored::State::Read ? "[tes]\nscore1=3\n" : ""};
+  }
+  bool exists(const std::string&) override { return state_ != ini::Stored::State::Missing; }
+  bool write_atomic(const std::string&, std::string_view) override { return ++writes, true; }
+  int writes = 0;
+
+ private:
+  ini::Stored::State state_;
+};
+
+TEST(IniService, OnlyWhatWasReadOrIsMissingIsReplaced) {
+  using State = ini::Stored::State;
+  const std::pair<State, int> cases[] = {
+      {State::Missing, 1}, {State::Read, 1}, {State::Unreadable, 0}, {State::TooLarge, 0}};
+  for (const auto& [state, writes] : cases) {
+    FaultyStore store(state);
+    ini::Service service(store);
+    service.open("pancasila.ini");
+    EXPECT_EQ(service.found(), state);
+    EXPECT_EQ(service.read_real("tes", "score1", 0), state == State::Read ? 3 : 0);
+    service.write_real("tes", "score1", 700);
+    testing::internal::CaptureStderr();
+    service.close();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.writes, writes) << static_cast<int>(state);
+    EXPECT_EQ(err.find("cannot be read; left as it is") != std::string::npos, writes == 0) << err;
+  }
+}
+
+// [SECTION] Writes of two processes
+
+TEST_F(IniStore, EveryWriteHasATemporaryFileOfItsOwnBesideTheTarget) {
+  store_.fail_before_rename = true;
+  EXPECT_FALSE(store_.write_atomic("charts/c.ini", "[s]\nk=1\n"));
+  EXPECT_FALSE(store_.write_atomic("charts/c.ini", "[s]\nk=2\n"));
+  const std::vector<std::string> left = folder_listing();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_NE(left[0], left[1]);
+  for (const std::string& name : left) {
+    EXPECT_EQ(name.rfind("charts/c.ini.tmp." + std::to_string(::getpid()) + ".", 0), 0u) << name;
+    EXPECT_EQ(file_bytes(name).substr(0, 4), "[s]\n");
+  }
+  // A later write of this process clears what its stopped writes left.
+  store_.fail_before_rename = false;
+  EXPECT_TRUE(store_.write_atomic("charts/c.ini", "[s]\nk=3\n"));
+  EXPECT_EQ(folder_listing(), std::vector<std::string>{"charts/c.ini"});
+}
+
+TEST_F(IniStore, WhatAGoneProcessLeftIsClearedAndALivingOnesIsNot) {
+  // No process has a pid this large; this one's parent is alive.
+  put_file("setting.ini.tmp.2147483646.aaaaaa", "torn");
+  put_file("setting.ini.tmp." + std::to_string(::getppid()) + ".bbbbbb", "in flight");
+  put_file("vibrate.ini.tmp.2147483646.cccccc", "another file's");
+  EXPECT_TRUE(store_.write_atomic("setting.ini", "[save1]\n"));
+  EXPECT_EQ(folder_listing(),
+            (std::vector<std::string>{"setting.ini", "setting.ini.tmp." + std::to_string(::getppid()) + ".bbbbbb",
+                                      "vibrate.ini.tmp.2147483646.cccccc"}));
 }
 
 }  // namespace

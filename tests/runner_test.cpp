@@ -84,6 +84,13 @@ TEST(Runner, BadScriptLinesNameTheFileAndLine) {
       {"\n\n2 touch-down 0 10\n", ":3: touch-down takes 3 arguments, got 2"},
       {"4 network maybe\n", ":1: expected on or off"},
       {"5 answer yes\n", ":1: expected ok or cancel"},
+      // Ids past the input's ints would wrap onto another finger (4294967296 onto 0).
+      {"0 touch-down 1 10 10\n1 touch-down 4294967296 10 10\n", ":2: touch id must be a whole number from 0 to"},
+      {"1 touch-up 2147483648\n", ":1: touch id must be a whole number from 0 to 2147483647"},
+      {"1 touch-move -1 5 5\n", ":1: touch id must be"},
+      {"1 touch-down 0 nan 10\n", ":1: touch position must be two finite numbers"},
+      {"1 touch-down 0 10 inf\n", ":1: touch position must be two finite numbers"},
+      {"1 touch-move 0 -infinity 10\n", ":1: touch position must be two finite numbers"},
   };
   for (const Case& c : cases) {
     const std::string path = dir.str() + "/script.txt";

@@ -127,6 +127,37 @@ TEST_F(SavedFiles, AKillBetweenWriteAndRenameLeavesTheOldFileWhole) {
   EXPECT_NE(read("bukadikit.ini").find("score1=9999"), std::string::npos);
 }
 
+TEST_F(SavedFiles, AHighScoreThatIsNoFiniteNumberReadsAsZeroAndIsBeaten) {
+  for (const char* stored : {"nan", "-nan", "inf", "-inf", "1e999"}) {
+    SCOPED_TRACE(stored);
+    write("pancasila.ini", "[save1]\nbuka_tantangan2=true\n\n[tes]\nscore1=" + std::string(stored) + "\n");
+    g.give_start_values();
+    core::read_high_score(world, 7);
+    EXPECT_EQ(g.high_score[7], 0);
+    g.score[7] = 70;
+    EXPECT_TRUE(core::store_high_score(world, 7));
+    EXPECT_EQ(read("pancasila.ini"), "[save1]\nbuka_tantangan2=true\n\n[tes]\nscore1=70\n");
+  }
+}
+
+// Root reads any file, so the high-score file is made unreadable for a child process that is not root.
+TEST_F(SavedFiles, AHighScoreFileThatCannotBeReadIsNotReplaced) {
+  const std::string old = "[save1]\nbuka_tantangan2=false\n\n[tes]\nscore1=5000\n";
+  write("bukadikit.ini", old);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(dir.path() / "bukadikit.ini", std::filesystem::perms::none);
+  const bool ran = test::in_a_process_without_root([&] {
+    g.give_start_values();
+    core::read_high_score(world, 8);
+    g.score[8] = 70;
+    core::store_high_score(world, 8);  // above the 0 it read: the write is what is skipped
+    return g.high_score[8] == 70;
+  });
+  EXPECT_TRUE(ran);
+  std::filesystem::permissions(dir.path() / "bukadikit.ini", std::filesystem::perms::owner_read);
+  EXPECT_EQ(read("bukadikit.ini"), old);
+}
+
 TEST_F(SavedFiles, FretDistanceFileHoldsAtMostOneTrue) {
   core::write_fret_distance(world, 3);
   const std::string text = read("jarak.ini");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Runs `body` in a child process that is not root (a root test drops to
+// nobody, since root reads any file whatever its permissions), so files
+// can be made unreadable. True when body returned true; what it prints on
+// stderr says why not.
+bool in_a_process_without_root(const std::function<bool()>& body);
 
 // `lajur --headless ...` run in this process: its exit code, its stdout lines
 // (the dumps) and its stderr.

@@ -139,7 +139,8 @@ TEST_F(ToolsSaving, PWritesTheLaidNotesAsTheSongsChartAndSaysWhereForAFewSeconds
   EXPECT_DOUBLE_EQ(placed[1].y, play::kLaneY[play::kBlue]);
   EXPECT_EQ(placed[2].kind, "obj_pindah_room");
   EXPECT_DOUBLE_EQ(placed[2].x, at + tools::kEndMarkerAfterLastNote);
-  EXPECT_FALSE(std::filesystem::exists(chart_file.string() + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(chart_file.parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 
   const std::string notice = "Tersimpan: " + chart_name;
   EXPECT_TRUE(overlay_says(notice));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -204,7 +205,7 @@ void World::sleep(Instance& inst) {
   const Box b = bounds(inst);
   widest_sleeper_ = std::max(widest_sleeper_, b.x2 - b.x1);
   tallest_sleeper_ = std::max(tallest_sleeper_, b.y2 - b.y1);
-  sleepers_[sleep_band(b.y1)].insert({b.x1, inst.id, inst.handle.slot});
+  sleepers_[sleep_band(b.y1)].insert({sleep_x(b.x1), inst.id, inst.handle.slot});
   ++sleeper_count_;
 }
 
@@ -215,11 +216,16 @@ std::int64_t World::sleep_band(double y) {
   return static_cast<std::int64_t>(std::min(band, 1e15));
 }
 
+// A NaN would break the order of a band (it is neither before nor after
+// anything); filed before everything, it is never in a region, as it
+// overlaps nothing.
+double World::sleep_x(double x) { return std::isnan(x) ? -std::numeric_limits<double>::infinity() : x; }
+
 // A sleeper does not move, so its box still says where it was filed.
 void World::unfile_sleeper(const Instance& inst) {
   const Box b = bounds(inst);
   const auto band = sleepers_.find(sleep_band(b.y1));
-  if (band == sleepers_.end() || band->second.erase({b.x1, inst.id, inst.handle.slot}) == 0) return;
+  if (band == sleepers_.end() || band->second.erase({sleep_x(b.x1), inst.id, inst.handle.slot}) == 0) return;
   --sleeper_count_;
   if (band->second.empty()) sleepers_.erase(band);
 }

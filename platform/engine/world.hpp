@@ -182,6 +182,7 @@ class World {
   // walks only the sleepers near it on both axes.
   static constexpr double kSleepBandHeight = 256;
   static std::int64_t sleep_band(double y);
+  static double sleep_x(double x);
   void unfile_sleeper(const Instance& inst);
   void wake(Instance& inst);
 

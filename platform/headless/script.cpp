@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace lajur::headless {
@@ -28,7 +30,7 @@ bool parse_double(const std::string& s, double* out) {
   if (s.empty()) return false;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  if (*end != '\0') return false;
+  if (*end != '\0' || !std::isfinite(v)) return false;
   *out = v;
   return true;
 }
@@ -60,10 +62,14 @@ std::string read_args(ScriptAction& a, const std::vector<std::string>& args) {
     case ScriptAction::TouchMove:
     case ScriptAction::TouchUp: {
       long id = 0;
-      if (!parse_long(args[0], &id) || id < 0) return "touch id must be a whole number >= 0, not '" + args[0] + "'";
+      // Ids are the input's ints: a larger one would wrap onto another finger.
+      if (!parse_long(args[0], &id) || id < 0 || id > std::numeric_limits<int>::max())
+        return "touch id must be a whole number from 0 to " + std::to_string(std::numeric_limits<int>::max()) +
+               ", not '" + args[0] + "'";
       a.touch_id = static_cast<int>(id);
       if (a.type == ScriptAction::TouchUp) return {};
-      if (!parse_double(args[1], &a.x) || !parse_double(args[2], &a.y)) return "touch position must be two numbers";
+      if (!parse_double(args[1], &a.x) || !parse_double(args[2], &a.y))
+        return "touch position must be two finite numbers";
       return {};
     }
     case ScriptAction::Suspend: return {};

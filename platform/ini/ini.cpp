@@ -1,6 +1,8 @@
 #include "platform/ini/ini.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,9 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -86,13 +86,38 @@ bool write_all(int fd, std::string_view contents) {
   return true;
 }
 
-// Writes `contents` to `path` and waits until it is on the storage.
-bool write_and_sync(const fs::path& path, std::string_view contents) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool written = write_all(fd, contents) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  return written && closed;
+// The temporary files of a target start so; the process that made one follows.
+std::string temporary_prefix(const fs::path& target) { return target.filename().string() + ".tmp."; }
+
+// Writes `contents` to a new file beside `target`, named for this write
+// alone, and waits until it is on the storage. Gives the file's path, or
+// an empty path when it could not be written (and then leaves nothing).
+fs::path write_temporary(const fs::path& target, std::string_view contents) {
+  std::string name =
+      (target.parent_path() / temporary_prefix(target)).string() + std::to_string(::getpid()) + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return {};
+  // mkstemp makes it private to its owner; a save is as readable as any other file.
+  bool written = ::fchmod(fd, 0644) == 0 && write_all(fd, contents) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (written) return name;
+  ::unlink(name.c_str());
+  return {};
+}
+
+// What a write of this process, or of one that is gone, left behind when it
+// stopped before its rename. Another living process's may still be renamed.
+void remove_stale_temporaries(const fs::path& target) {
+  const std::string prefix = temporary_prefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    const bool gone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    std::error_code ignored;
+    if (pid == ::getpid() || gone) fs::remove(it->path(), ignored);
+  }
 }
 
 // A rename is only durable once its folder is flushed too. Best effort: some
@@ -115,23 +140,55 @@ fs::path DiskFileStore::resolve(const std::string& name) const {
   return path.is_absolute() ? path : root_ / path;
 }
 
-Parsed<std::string> read_whole_file(const std::string& path) {
-  const Failure unreadable{path + ": cannot be read"};
+namespace {
+
+// Reads a regular file whole, up to `max_bytes`; `path` names it in no message.
+Stored load_file(const fs::path& path, size_t max_bytes) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return unreadable;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return unreadable;
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) return unreadable;
-  return std::move(contents).str();
+  const fs::file_status status = fs::status(path, ec);
+  // A folder on the way that cannot be searched is an error; a name that is not there is none.
+  if (ec && ec != std::errc::no_such_file_or_directory) return {Stored::State::Unreadable, {}};
+  if (!fs::exists(status)) return {};
+  if (!fs::is_regular_file(status)) return {Stored::State::Unreadable, {}};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT ? Stored::State::Missing : Stored::State::Unreadable, {}};
+  Stored stored{Stored::State::Read, {}};
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      stored = {Stored::State::Unreadable, {}};
+      break;
+    }
+    if (n == 0) break;
+    if (stored.text.size() + static_cast<size_t>(n) > max_bytes) {
+      stored = {Stored::State::TooLarge, {}};
+      break;
+    }
+    stored.text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return stored;
 }
 
-std::optional<std::string> DiskFileStore::read(const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  Parsed<std::string> text = read_whole_file(resolve(name).string());
-  if (!text) return std::nullopt;
-  return std::move(*text);
+}  // namespace
+
+Parsed<std::string> read_whole_file(const std::string& path) {
+  Stored stored = load_file(path, kAnySize);
+  if (stored.state != Stored::State::Read) return Failure{path + ": cannot be read"};
+  return std::move(stored.text);
+}
+
+std::optional<std::string> FileStore::read(const std::string& name) {
+  Stored stored = load(name, kAnySize);
+  if (stored.state != Stored::State::Read) return std::nullopt;
+  return std::move(stored.text);
+}
+
+Stored DiskFileStore::load(const std::string& name, size_t max_bytes) {
+  if (name.empty()) return {};
+  return load_file(resolve(name), max_bytes);
 }
 
 bool DiskFileStore::exists(const std::string& name) {
@@ -145,12 +202,8 @@ bool DiskFileStore::write_atomic(const std::string& name, std::string_view conte
   if (name.empty() || !target.has_filename()) return false;
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  fs::path temp = target;
-  temp += ".tmp";
-  if (!write_and_sync(temp, contents)) {
-    fs::remove(temp, ec);
-    return false;
-  }
+  const fs::path temp = write_temporary(target, contents);
+  if (temp.empty()) return false;
   if (fail_before_rename) return false;
   fs::rename(temp, target, ec);
   if (ec) {
@@ -158,6 +211,7 @@ bool DiskFileStore::write_atomic(const std::string& name, std::string_view conte
     return false;
   }
   sync_folder(target.parent_path());
+  remove_stale_temporaries(target);
   if (on_written) on_written(name);
   return true;
 }
@@ -315,6 +369,8 @@ std::optional<double> parse_real(std::string_view text) {
   const double value = std::strtod(trimmed.c_str(), &end);
   // The whole text must be the number ("12abc" is not one; a NUL inside stops strtod short).
   if (end != trimmed.c_str() + trimmed.size()) return std::nullopt;
+  // nan would break every comparison made with it, and an infinity every sum.
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -324,10 +380,11 @@ Service::Service(FileStore& store) : store_(store) {}
 
 Service::~Service() { close(); }
 
-void Service::open(const std::string& name) {
+void Service::open(const std::string& name, size_t max_bytes) {
   close();
-  const std::optional<std::string> text = store_.read(name);
-  doc_ = text ? Document::parse(*text) : Document();
+  const Stored stored = store_.load(name, max_bytes);
+  doc_ = stored.state == Stored::State::Read ? Document::parse(stored.text) : Document();
+  found_ = stored.state;
   name_ = name;
   open_ = true;
   dirty_ = false;
@@ -336,9 +393,14 @@ void Service::open(const std::string& name) {
 void Service::close() {
   if (!open_) return;
   // Saves are never retried or reported to the player; the old file stays whole.
-  if (dirty_ && !store_.write_atomic(name_, doc_.serialize())) std::cerr << "ini: could not write " << name_ << '\n';
+  const bool readable = found_ == Stored::State::Missing || found_ == Stored::State::Read;
+  // What could not be read would be lost by the write: its other sections, an old score.
+  if (dirty_ && !readable) std::cerr << "ini: " << name_ << " is there but cannot be read; left as it is\n";
+  else if (dirty_ && !store_.write_atomic(name_, doc_.serialize()))
+    std::cerr << "ini: could not write " << name_ << '\n';
   doc_ = Document();
   name_.clear();
+  found_ = Stored::State::Missing;
   open_ = false;
   dirty_ = false;
 }

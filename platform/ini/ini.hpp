@@ -22,6 +22,7 @@
 // - Names compare case-sensitively.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,11 +35,28 @@
 
 namespace lajur::ini {
 
+// What a read found at a name.
+struct Stored {
+  enum class State {
+    Missing,     // nothing there
+    Read,        // the whole file is in `text`
+    Unreadable,  // something is there that cannot be read: no permission, a folder, a read error
+    TooLarge,    // a file longer than the reader allows
+  };
+  State state = State::Missing;
+  std::string text;
+};
+
+inline constexpr size_t kAnySize = static_cast<size_t>(-1);
+
 // Where files live. Relative names are resolved against a root folder (the data folder).
 class FileStore {
  public:
   virtual ~FileStore() = default;
-  virtual std::optional<std::string> read(const std::string& name) = 0;  // nullopt if missing/unreadable
+  // The file, if it is there, can be read and is at most `max_bytes` long.
+  virtual Stored load(const std::string& name, size_t max_bytes) = 0;
+  // The whole file; nullopt if it is missing or cannot be read.
+  std::optional<std::string> read(const std::string& name);
   virtual bool exists(const std::string& name) = 0;
   // Replace the file atomically: write a temporary file beside it, flush (fsync), rename over.
   // Returns false on failure and then leaves the old file whole.
@@ -47,14 +65,16 @@ class FileStore {
 
 // Files on disk under a root folder (created on first write, with parent folders such as charts/).
 // Absolute names are used as they are (asset files); relative names go under the root.
-// The temporary file of a write is the target's name plus ".tmp"; a write
-// that stopped before its rename leaves it behind, and the next write of the
-// same file replaces it. Nothing ever reads it.
+// The temporary file of a write is the target's name, ".tmp.", the process
+// id and a part unique to that write, in the same folder, so two processes
+// sharing a data folder never write into each other's temporary file. A
+// write that stopped before its rename leaves it behind, nothing ever reads
+// it, and the next write of the same file removes it once its process is gone.
 class DiskFileStore final : public FileStore {
  public:
   explicit DiskFileStore(std::filesystem::path root);
 
-  std::optional<std::string> read(const std::string& name) override;
+  Stored load(const std::string& name, size_t max_bytes) override;
   bool exists(const std::string& name) override;  // a regular file; a folder of that name is not one
   bool write_atomic(const std::string& name, std::string_view contents) override;
 
@@ -142,13 +162,19 @@ class Service {
   Service& operator=(const Service&) = delete;
   ~Service();  // closes (and so writes) a file left open
 
-  void open(const std::string& name);  // a missing file reads as empty; opening another file closes the first
-  void close();                        // writes the file (atomically) if anything was written since open
+  // A missing file reads as empty; opening another file closes the first.
+  // A file that is there but cannot be read (or is longer than `max_bytes`)
+  // reads as empty too, and is left alone: close() does not replace it.
+  void open(const std::string& name, size_t max_bytes = kAnySize);
+  void close();  // writes the file (atomically) if anything was written since open
+  // What open() found.
+  Stored::State found() const { return found_; }
 
   std::string read_string(std::string_view section, std::string_view key, std::string_view fallback) const;
   // A value that is not a number (after trimming spaces) reads as 0, not as
   // the fallback: the fallback is for a missing key only. The game only ever
-  // writes numbers, so such a value was written by hand.
+  // writes numbers, so such a value was written by hand. nan and the
+  // infinities are not numbers here.
   double read_real(std::string_view section, std::string_view key, double fallback) const;
   // A write whose names or value cannot be stored is dropped with a message on stderr.
   void write_string(std::string_view section, std::string_view key, std::string_view value);
@@ -168,12 +194,14 @@ class Service {
   FileStore& store_;
   Document doc_;
   std::string name_;
+  Stored::State found_ = Stored::State::Missing;
   bool open_ = false;
   bool dirty_ = false;
 };
 
 // The text that write_real stores, and the number read_real finds in a text
-// (nullopt when the trimmed text is not a number).
+// (nullopt when the trimmed text is not a finite number: whatever comes from
+// outside, nan and the infinities are not numbers to the game).
 std::string format_real(double value);
 // The whole file at `path` (a manifest, a script); fails naming the path when it cannot be read.
 Parsed<std::string> read_whole_file(const std::string& path);

@@ -37,9 +37,10 @@ std::vector<size_t> entries_in_order(const Document& doc) {
   return at;
 }
 
-Parsed<std::vector<PlacedInstance>> read_all(const Document& doc, bool strict) {
+Parsed<std::vector<PlacedInstance>> read_all(const Document& doc, bool strict, size_t at_most) {
   std::vector<PlacedInstance> placed;
   for (const size_t section : entries_in_order(doc)) {
+    if (placed.size() == at_most) break;
     const std::string* name = doc.get(section, "name");
     PlacedInstance p{name ? *name : std::string()};
     for (auto [key, out] : {std::pair{"X", &p.x}, std::pair{"Y", &p.y}}) {
@@ -56,9 +57,11 @@ Parsed<std::vector<PlacedInstance>> read_all(const Document& doc, bool strict) {
 
 std::string placed_section(size_t index) { return "instance_" + std::to_string(index); }
 
-std::vector<PlacedInstance> read_placed(const Document& doc) { return std::move(*read_all(doc, false)); }
+std::vector<PlacedInstance> read_placed(const Document& doc, size_t at_most) {
+  return std::move(*read_all(doc, false, at_most));
+}
 
-Parsed<std::vector<PlacedInstance>> read_placed_strictly(const Document& doc) { return read_all(doc, true); }
+Parsed<std::vector<PlacedInstance>> read_placed_strictly(const Document& doc) { return read_all(doc, true, kAnySize); }
 
 Parsed<Document> placed_document(const std::vector<PlacedInstance>& placed) {
   Document doc;

@@ -24,10 +24,10 @@ namespace lajur::ini {
 
 std::string placed_section(size_t index);
 
-// Reading stops at the first missing section number. A missing name reads
-// as empty, a missing X or Y as 0.
+// Reading stops at the first missing section number, or after `at_most`
+// objects. A missing name reads as empty, a missing X or Y as 0.
 // Tolerant, as a player's chart is read: a number that is not one reads as 0.
-std::vector<PlacedInstance> read_placed(const Document& doc);
+std::vector<PlacedInstance> read_placed(const Document& doc, size_t at_most = kAnySize);
 // Strict, as the game's own files are read: such a number fails, and the
 // message names its section and key.
 Parsed<std::vector<PlacedInstance>> read_placed_strictly(const Document& doc);

@@ -45,5 +45,15 @@ mergeInto(LibraryManager.library, {
     if (size > 0) stringToUTF8(query, buf, size);
     return lengthBytesUTF8(query);
   },
-  lajur_page_frame_time: function (interval, work) { Lajur.page.frameTime(interval, work); }
+  lajur_page_frame_time: function (interval, work) { Lajur.page.frameTime(interval, work); },
+  lajur_page_graphics: function (restored) { Lajur.page.graphics(!!restored); },
+
+  // A restored context has none of the extensions enabled before its loss.
+  lajur_gl_context_restored__deps: ['$GL'],
+  lajur_gl_context_restored: function () {
+    var context = GL.currentContext;
+    if (!context || !GL.initExtensions) return;
+    context.initExtensionsDone = false;
+    GL.initExtensions(context);
+  }
 });

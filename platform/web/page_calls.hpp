@@ -33,4 +33,8 @@ void lajur_page_problem(const char* text);  // the game cannot start: say why
 // Copies the address's search part into buf (size bytes with the final 0); gives its whole length.
 int lajur_page_query(char* buf, int size);
 void lajur_page_frame_time(double interval_ms, double work_ms);
+// The WebGL context was lost (0) or restored and made anew (1).
+void lajur_page_graphics(int restored);
+// The context is back: the extensions the GL layer enables are enabled again.
+void lajur_gl_context_restored(void);
 }

@@ -48,6 +48,9 @@ std::string add_pair(const std::string& name, const std::string& value, bool had
     return "'" + name + "' is an option of the headless runner, not of the page";
   const auto key = std::find_if(kKeys.begin(), kKeys.end(), [&](const QueryKey& k) { return k.name == name; });
   if (key == kKeys.end()) return "unknown option '" + name + "' in the address";
+  // The command line would read such a value as an option of its own (record=--headless).
+  if (key->takes != Takes::Flag && !value.empty() && value.front() == '-')
+    return "the value of '" + name + "' cannot start with '-' ('" + value + "')";
   switch (key->takes) {
     case Takes::Flag: {
       const int on = flag_value(value);

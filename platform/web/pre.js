@@ -38,6 +38,14 @@ var Lajur = (function () {
       else c.resume().catch(function () {});
     },
 
+    // A phone's system may stop the context itself while the page is away
+    // (suspended, or "interrupted"); back on screen and not held, it plays on.
+    comeBack: function () {
+      var c = this.ctx;
+      if (c && !this.held && !document.hidden && c.state !== 'running' && c.state !== 'closed')
+        c.resume().catch(function () {});
+    },
+
     voice: function (name) {
       var v = this.voices.get(name);
       if (!v) {
@@ -241,7 +249,9 @@ var Lajur = (function () {
   // ---- [SECTION] The data folder: IndexedDB behind /data, restored before the game starts.
   // IndexedDB is written asynchronously, so a page closed right after a save
   // could lose it; every written file is also kept in localStorage, which is
-  // written at once, until IndexedDB holds it.
+  // written at once, until IndexedDB holds it. Each written file goes to
+  // IndexedDB by itself: a sync of the whole folder would remove what another
+  // tab of the game saved since this one started.
   var kJournal = 'lajur.unsynced';
   var storage = {
     restored: false, syncing: false, again: false, syncs: 0, errors: 0, journal: {},
@@ -270,9 +280,16 @@ var Lajur = (function () {
       if (names.length) this.sync();
     },
 
-    keepJournal: function () {
+    // The journal is the page's, shared by its tabs: each adds its own files
+    // to it and takes out only those it has stored itself.
+    keepJournal: function (stored) {
       try {
-        if (Object.keys(this.journal).length) localStorage.setItem(kJournal, JSON.stringify(this.journal));
+        var kept = JSON.parse(localStorage.getItem(kJournal) || '{}') || {};
+        Object.keys(stored || {}).forEach(function (name) {
+          if (kept[name] === stored[name]) delete kept[name];
+        });
+        Object.assign(kept, this.journal);
+        if (Object.keys(kept).length) localStorage.setItem(kJournal, JSON.stringify(kept));
         else localStorage.removeItem(kJournal);
       } catch (e) { /* no localStorage: IndexedDB alone keeps the files */ }
     },
@@ -295,7 +312,34 @@ var Lajur = (function () {
       this.sync();
     },
 
-    // Writes come in bursts; syncs run one at a time.
+    // The files, with the folders they are in, into IndexedDB in one
+    // transaction, as the IDBFS mount keeps them; nothing there is removed.
+    store: function (names, done) {
+      IDBFS.getDB('/data', function (error, db) {
+        if (error) return done(error);
+        var transaction;
+        try {
+          transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        } catch (e) {
+          return done(e);
+        }
+        var files = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        transaction.oncomplete = function () { done(null); };
+        transaction.onabort = function () { done(transaction.error || new Error('the store was aborted')); };
+        var paths = {};
+        names.forEach(function (name) {
+          var parts = name.split('/'), path = '/data';
+          parts.forEach(function (part) { path += '/' + part; paths[path] = true; });
+        });
+        Object.keys(paths).sort().forEach(function (path) {
+          IDBFS.loadLocalEntry(path, function (missing, entry) {
+            if (!missing) files.put(entry, path);
+          });
+        });
+      });
+    },
+
+    // Writes come in bursts; stores run one at a time.
     sync: function () {
       if (this.syncing) {
         this.again = true;
@@ -303,7 +347,7 @@ var Lajur = (function () {
       }
       this.syncing = true;
       var sent = Object.assign({}, this.journal);
-      FS.syncfs(false, function (error) {
+      this.store(Object.keys(sent), function (error) {
         storage.syncing = false;
         if (error) {
           storage.errors++;
@@ -313,7 +357,7 @@ var Lajur = (function () {
           Object.keys(sent).forEach(function (name) {
             if (storage.journal[name] === sent[name]) delete storage.journal[name];
           });
-          storage.keepJournal();
+          storage.keepJournal(sent);
         }
         if (storage.again) {
           storage.again = false;
@@ -331,7 +375,7 @@ var Lajur = (function () {
   // ---- [SECTION] The page around the canvas.
   var kTimes = 4096;
   var page = {
-    runtimeReady: false, readyAt: null, closed: false, problem: null, rooms: {},
+    runtimeReady: false, readyAt: null, closed: false, problem: null, rooms: {}, graphicsLost: 0, graphicsRestored: 0,
     intervals: new Float64Array(kTimes), work: new Float64Array(kTimes), times: 0,
 
     status: function (text) {
@@ -347,6 +391,11 @@ var Lajur = (function () {
 
     room: function (name) {
       if (!(name in this.rooms)) this.rooms[name] = performance.now();
+    },
+
+    graphics: function (restored) {
+      if (restored) this.graphicsRestored++;
+      else this.graphicsLost++;
     },
 
     closeGame: function () {
@@ -430,6 +479,12 @@ var Lajur = (function () {
     });
   }
 
+  function listenForComingBack() {
+    document.addEventListener('visibilitychange', function () { audio.comeBack(); });
+    window.addEventListener('pageshow', function () { audio.comeBack(); });
+    window.addEventListener('focus', function () { audio.comeBack(); });
+  }
+
   function listenForFirstTouch() {
     ['touchstart', 'touchend', 'pointerdown', 'mousedown', 'keydown'].forEach(function (type) {
       window.addEventListener(type, function () { audio.unlock(); }, { capture: true, passive: true });
@@ -439,7 +494,7 @@ var Lajur = (function () {
   var device = { vibrations: 0, opened: [] };
 
   return { audio: audio, storage: storage, page: page, device: device,
-           catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch,
+           catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch, listenForComingBack: listenForComingBack,
            listenForFingers: listenForFingers, listenForLeaving: listenForLeaving };
 })();
 
@@ -450,6 +505,7 @@ Module.onRuntimeInitialized = function () { Lajur.page.runtimeReady = true; };
 Module.onAbort = function (what) { Lajur.page.fail('The game stopped: ' + what); };
 Lajur.catchBackButton();
 Lajur.listenForFirstTouch();
+Lajur.listenForComingBack();
 Lajur.listenForFingers(Module.canvas);
 Lajur.listenForLeaving();
 
@@ -462,6 +518,7 @@ window.lajurState = function () {
   state.audio = Lajur.audio.report();
   state.storage = Lajur.storage.report();
   state.page = { ready_at_ms: Lajur.page.readyAt, rooms_first_shown_ms: Lajur.page.rooms, closed: Lajur.page.closed,
+                 graphics_lost: Lajur.page.graphicsLost, graphics_restored: Lajur.page.graphicsRestored,
                  problem: Lajur.page.problem, vibrations: Lajur.device.vibrations, opened: Lajur.device.opened };
   return state;
 };

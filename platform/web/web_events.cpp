@@ -122,6 +122,13 @@ void PageEvents::back_key() {
   key(Key::Back, false);
 }
 
+void PageEvents::put_aside() {
+  lajur_audio_hold(1);
+  let_go(true);
+}
+
+void PageEvents::back() { shown_again_ = true; }
+
 bool PageEvents::take_shown_again() {
   const bool shown = shown_again_;
   shown_again_ = false;

@@ -40,6 +40,12 @@ class PageEvents {
   // suspension, so the audio may run again.
   bool take_shown_again();
 
+  // The game cannot be shown for a while (its graphics context was lost):
+  // as when the page is hidden, the audio stands and the game is suspended;
+  // back() is the page shown again.
+  void put_aside();
+  void back();
+
  private:
   void finger_down(long browser_id, double x, double y);
   void finger_move(long browser_id, double x, double y);

@@ -15,7 +15,7 @@ double now_seconds() { return emscripten_get_now() / 1000.0; }
 
 }  // namespace
 
-WebLoop::WebLoop(const RunDesc& desc, Services& services, gl::Renderer& renderer, const char* canvas)
+WebLoop::WebLoop(const RunDesc& desc, Services& services, gl::Renderer* renderer, const char* canvas)
     : d_(desc),
       services_(services),
       renderer_(renderer),
@@ -38,7 +38,7 @@ void WebLoop::frame() {
     close();
     return;
   }
-  if (due > 0 && shown_.draw) present();
+  if (due > 0 && shown_.draw && !graphics_lost_) present();
   lajur_page_frame_time(interval_ms, emscripten_get_now() - started_ms);
 }
 
@@ -54,8 +54,8 @@ void WebLoop::logic_frame() {
 void WebLoop::present() {
   const double started = now_seconds();
   const gl::Target target{width_, height_, gl::letterbox(width_, height_)};
-  renderer_.render(*shown_.draw, shown_.view, shown_.renders_3d, target);
-  banner_.render(renderer_, services_.device, target);
+  renderer_->render(*shown_.draw, shown_.view, shown_.renders_3d, target);
+  banner_.render(*renderer_, services_.device, target);
   // A benchmark of the music sync asks for a slow picture now and then.
   if (pacer_.slow_picture_due(d_.slow_draw_ms)) {
     const double until = emscripten_get_now() + d_.slow_draw_ms;
@@ -71,6 +71,19 @@ void WebLoop::present() {
     room_entered_ = false;
     lajur_page_room(std::string(shown_.room).c_str());
   }
+}
+
+void WebLoop::graphics_lost() {
+  if (graphics_lost_) return;
+  graphics_lost_ = true;
+  events_.put_aside();
+}
+
+void WebLoop::graphics_restored(gl::Renderer& renderer) {
+  renderer_ = &renderer;
+  graphics_lost_ = false;
+  resized_ = true;
+  events_.back();
 }
 
 // The drawable follows the canvas's size on the page, in device pixels, so it stays sharp.

@@ -24,7 +24,7 @@ struct Services {
 
 class WebLoop {
  public:
-  WebLoop(const RunDesc& desc, Services& services, gl::Renderer& renderer, const char* canvas);
+  WebLoop(const RunDesc& desc, Services& services, gl::Renderer* renderer, const char* canvas);
   WebLoop(const WebLoop&) = delete;
   WebLoop& operator=(const WebLoop&) = delete;
 
@@ -33,6 +33,10 @@ class WebLoop {
   // The page goes away (closed, reloaded, left): the game ends as when it quits.
   void page_leaving();
   void resized() { resized_ = true; }
+  // The WebGL context was lost: nothing is drawn, and the game pauses as for
+  // a suspension. Restored, it draws with `renderer`, made anew on it.
+  void graphics_lost();
+  void graphics_restored(gl::Renderer& renderer);
   PageEvents& events() { return events_; }
   bool running() const { return running_; }
 
@@ -44,14 +48,14 @@ class WebLoop {
 
   const RunDesc& d_;
   Services& services_;
-  gl::Renderer& renderer_;
+  gl::Renderer* renderer_;
   const char* canvas_;
   PageEvents events_;
   FramePacer pacer_;
   gl::HouseBanner banner_;
   FramePicture shown_;
   bool room_entered_ = false;  // since the last picture
-  bool running_ = true, closed_ = false, resized_ = true, first_shown_ = false;
+  bool running_ = true, closed_ = false, resized_ = true, first_shown_ = false, graphics_lost_ = false;
   int width_ = 0, height_ = 0;
   double last_refresh_ms_ = -1;
 };

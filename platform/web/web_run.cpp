@@ -24,7 +24,7 @@ constexpr const char* kCanvas = "#canvas";
 // Everything lives as long as the page: run() returns while the browser runs the loop.
 struct Page {
   RunDesc desc;
-  gl::Renderer renderer;
+  std::unique_ptr<gl::Renderer> renderer;
   std::unique_ptr<Services> services;
   std::unique_ptr<WebLoop> loop;
 };
@@ -48,6 +48,38 @@ bool open_webgl2(std::string* error) {
   }
   emscripten_webgl_make_context_current(context);
   return true;
+}
+
+// The GL state, every program and every texture, made on the context now current.
+std::unique_ptr<gl::Renderer> make_renderer(const std::string& art_dir, std::string* error) {
+  auto renderer = std::make_unique<gl::Renderer>();
+  if (!renderer->init(nullptr, art_dir, error)) return nullptr;
+  renderer->preload();
+  return renderer;
+}
+
+// A phone drops the context when the player switches apps or the GPU
+// resets. Answering true keeps it restorable; the game waits, paused.
+EM_BOOL on_context_lost(int, const void*, void*) {
+  if (g_page && g_page->loop) g_page->loop->graphics_lost();
+  lajur_page_graphics(0);
+  return EM_TRUE;
+}
+
+// The context is back, empty: everything of ours on it is made again.
+EM_BOOL on_context_restored(int, const void*, void*) {
+  if (!g_page || !g_page->loop) return EM_FALSE;
+  lajur_gl_context_restored();
+  g_page->renderer.reset();
+  std::string error;
+  g_page->renderer = make_renderer(g_page->desc.asset_dir + "/art", &error);
+  if (!g_page->renderer) {
+    show_problem("the GL renderer cannot start again: " + error);
+    return EM_TRUE;
+  }
+  g_page->loop->graphics_restored(*g_page->renderer);
+  lajur_page_graphics(1);
+  return EM_TRUE;
 }
 
 EM_BOOL on_resize(int, const EmscriptenUiEvent*, void*) {
@@ -86,18 +118,19 @@ int run(const RunDesc& desc) {
   g_page->desc = desc;
   std::string error;
   if (!open_webgl2(&error)) return show_problem(error);
-  if (!g_page->renderer.init(nullptr, desc.asset_dir + "/art", &error))
-    return show_problem("the GL renderer cannot start: " + error);
-  g_page->renderer.preload();
-  std::printf("lajur: %s\n", g_page->renderer.gl_version().c_str());
+  g_page->renderer = make_renderer(desc.asset_dir + "/art", &error);
+  if (!g_page->renderer) return show_problem("the GL renderer cannot start: " + error);
+  std::printf("lajur: %s\n", g_page->renderer->gl_version().c_str());
 
   g_page->services = std::make_unique<Services>(g_page->desc);
   // IndexedDB keeps the data folder only when told to after each write.
   const FrontEndServices services{g_page->services->sound, g_page->services->device,
                                   [](const std::string& name) { lajur_storage_written(name.c_str()); }};
   if (const std::string problem = g_page->desc.game.init(services); !problem.empty()) return show_problem(problem);
-  g_page->loop = std::make_unique<WebLoop>(g_page->desc, *g_page->services, g_page->renderer, kCanvas);
+  g_page->loop = std::make_unique<WebLoop>(g_page->desc, *g_page->services, g_page->renderer.get(), kCanvas);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_resize);
+  emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, on_context_lost);
+  emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, on_context_restored);
   emscripten_set_main_loop(run_frame, 0, EM_FALSE);
   return 0;
 }

@@ -157,3 +157,20 @@ export class Game {
     await this.tap(p.x, p.y);
   }
 }
+
+// Runs in the page: how many colours a screenshot has and how much of it is black.
+export async function describeScreenshot(base64) {
+  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const g = canvas.getContext('2d');
+  g.drawImage(bitmap, 0, 0);
+  const { data } = g.getImageData(0, 0, bitmap.width, bitmap.height);
+  const colours = new Set();
+  let black = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    colours.add((data[i] >> 3) * 1024 + (data[i + 1] >> 3) * 32 + (data[i + 2] >> 3));
+    if (data[i] + data[i + 1] + data[i + 2] < 24) black++;
+  }
+  return { colours: colours.size, black: black / (data.length / 4) };
+}

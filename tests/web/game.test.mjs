@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
-import { openGame, repoRoot, siteDir, startBrowser } from './browser.mjs';
+import { describeScreenshot, openGame, repoRoot, siteDir, startBrowser } from './browser.mjs';
 
 // A short chart of our own for Indonesia Pusaka: the frets start at x 64 and
 // move 2 units a frame from room frame 320, so a note at x reaches them in
@@ -155,6 +155,9 @@ describe('the address', () => {
       ['?record=1', { args: ['--record'], error: '' }],
       ['?record=0', { args: [], error: '' }],
       ['?record=satu_nusa', { args: ['--record', 'satu_nusa'], error: '' }],
+      ['?record=--headless', { args: [], error: "the value of 'record' cannot start with '-' ('--headless')" }],
+      ['?record=--help', { args: [], error: "the value of 'record' cannot start with '-' ('--help')" }],
+      ['?record=--script', { args: [], error: "the value of 'record' cannot start with '-' ('--script')" }],
     ];
     for (const [query, want] of cases) {
       const got = await game.page.evaluate((q) => window.lajurTest.parseQuery(q), query);
@@ -410,21 +413,4 @@ function setPageHidden(hidden) {
   Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
   Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
   document.dispatchEvent(new Event('visibilitychange'));
-}
-
-// Runs in the page: how many colours a screenshot has and how much of it is black.
-async function describeScreenshot(base64) {
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-  const g = canvas.getContext('2d');
-  g.drawImage(bitmap, 0, 0);
-  const { data } = g.getImageData(0, 0, bitmap.width, bitmap.height);
-  const colours = new Set();
-  let black = 0;
-  for (let i = 0; i < data.length; i += 4) {
-    colours.add((data[i] >> 3) * 1024 + (data[i + 1] >> 3) * 32 + (data[i + 2] >> 3));
-    if (data[i] + data[i + 1] + data[i + 2] < 24) black++;
-  }
-  return { colours: colours.size, black: black / (data.length / 4) };
 }

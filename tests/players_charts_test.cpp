@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/game.hpp"
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
 #include "play/scoring.hpp"
@@ -76,6 +77,25 @@ TEST_F(ChartFaults, PositionsThatAreNoFiniteNumberReadAsZeroAndTheRestOfTheChart
     });
     EXPECT_TRUE(found);
     EXPECT_EQ(autoplay_to_the_result(g), 3 * play::kNoteScore);
+  }
+}
+
+// Any object of the game may be named in a chart: each is placed at the
+// frets and in the middle of nowhere, the room runs its first frames, every
+// object is woken and runs a few more. None may crash, hang or multiply.
+TEST_F(ChartFaults, EveryKindOfTheGameCanBePlacedByAChart) {
+  const Registry& kinds = app::game_data().kinds;
+  for (KindId k = 0; k < kinds.size(); ++k) {
+    const std::string name(kinds.kind(k).desc.name);
+    SCOPED_TRACE(name);
+    put_chart("[instance_0]\nname=" + name + "\nX=64\nY=112\n[instance_1]\nname=" + name + "\nX=-5e5\nY=9e5\n" +
+              three_notes_from(2));
+    app::HeadlessGame g(dir.str());
+    ASSERT_TRUE(g.start("room_garuda"));
+    g.step(3);
+    g.world().wake_region(-1e300, -1e300, 1e300, 1e300);
+    g.step(30);
+    EXPECT_LT(g.world().instance_count(), 2000u);
   }
 }
 

@@ -98,6 +98,13 @@ describe('a lost WebGL context', () => {
     assert.equal(again.state, 'playing');
     assert.ok(again.position >= music.position && again.position < music.position + 0.5,
               `the music goes on from ${music.position}, not ${again.position}`);
+
+    // A phone's system may stop the audio itself while the page is away; back on screen, it plays on.
+    await game.waitFor((s) => s.audio.context === 'running', 'the audio to run after the touch');
+    await game.page.evaluate(() => Lajur.audio.ctx.suspend());
+    await game.waitFor((s) => s.audio.context === 'suspended', 'the system to stop the audio');
+    await game.page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await game.waitFor((s) => s.audio.context === 'running', 'the audio to run again');
     const result = await game.waitForRoom('berakhir_indonesia_pusaka', 30000);
     assert.equal(result.globals[kHit], 5);
     assert.equal(result.globals[kMiss], 0);

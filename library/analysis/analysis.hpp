@@ -1,0 +1,64 @@
+// Charts a song from its sound: the one entry point of the analysis. It runs
+// in slices so that a caller can spread it over frames (or run it in a web
+// Worker) and show how far it got; the result does not depend on how the
+// work was sliced. Deterministic: the same samples give the same charts.
+//
+//   analysis::SongAnalysis job(downmix.take());
+//   while (job.step(2000)) show(job.progress());
+//   const analysis::AutoChart& charts = job.result();
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "library/analysis/beats.hpp"
+#include "library/analysis/charting.hpp"
+#include "library/analysis/signal.hpp"
+#include "library/analysis/slots.hpp"
+#include "library/analysis/spectrum.hpp"
+
+namespace lajur::analysis {
+
+class SongAnalysis {
+ public:
+  explicit SongAnalysis(MonoSignal signal);
+  ~SongAnalysis();
+  SongAnalysis(const SongAnalysis&) = delete;
+  SongAnalysis& operator=(const SongAnalysis&) = delete;
+
+  // Does about `work` units (one unit is about one spectral frame's work,
+  // some microseconds); false once the charts are written.
+  bool step(size_t work);
+  void run() {
+    while (step(1u << 20)) {
+    }
+  }
+  bool done() const { return stage_ == Stage::kDone; }
+  // From 0 to 1, growing with the work done.
+  double progress() const;
+
+  const AutoChart& result() const { return chart_; }
+  // What the stages found, for benchmarks and tests.
+  const SpectralCurves& curves() const { return curves_; }
+  const BeatGrid& grid() const { return grid_; }
+  const std::vector<Slot>& slots() const { return slots_; }
+  double seconds() const { return seconds_; }
+
+ private:
+  enum class Stage { kSpectrum, kTempo, kBeats, kCharts, kDone };
+  double done_units() const;
+
+  MonoSignal signal_;
+  double seconds_ = 0;
+  Stage stage_ = Stage::kSpectrum;
+  std::unique_ptr<SpectralPass> spectrum_;
+  SpectralCurves curves_;
+  std::unique_ptr<BeatTracker> tracker_;
+  BeatGrid grid_;
+  std::vector<Slot> slots_;
+  AutoChart chart_;
+  double beat_seconds_ = 0;
+};
+
+}  // namespace lajur::analysis

@@ -1,0 +1,270 @@
+#include "library/analysis/charting.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "play/chart_placement.hpp"
+#include "play/constants.hpp"
+
+namespace lajur::analysis {
+namespace {
+
+// A slot becomes a Sulit note when the model gives it at least this chance.
+constexpr double kSulitChance = 0.5;
+
+struct LevelRule {
+  int lanes;             // lanes in use, from green
+  double share;          // most notes kept, as a share of Sulit's
+  double spacing_steps;  // fewest grid steps between notes
+  double spacing_seconds;
+  double chord_share;  // of the level's notes, the strongest accents
+};
+constexpr std::array<LevelRule, kLevelCount> kLevelRules = {{
+    {3, 0.35, 4, 0.30, 0.0},
+    {4, 0.6, 2, 0.15, 0.03},
+    {5, 1.0, 1, 0.0, 0.06},
+}};
+// A chord sits on one of the stronger places of the bar.
+constexpr double kChordMeter = -0.25;
+
+// The same lane again only once its fret can flash and be pressed anew;
+// players like a little more room when another lane is free.
+constexpr int kHardLaneGapFrames = play::kFlashFrames + 1;
+constexpr int kEasyLaneGapFrames = 12;
+constexpr int kFramesAfterHold = 8;
+
+// The sound of a note is the semitone spectrum just after its attack.
+constexpr int kBodyFrames = 6;
+// Harmonics weighed into the pitch of a sound, and the candidates' range.
+constexpr std::array<int, 5> kHarmonicSemitones = {0, 12, 19, 24, 28};
+constexpr int kPitchCandidates = kSemitoneBands - 28;
+// Pitches are placed on lanes against the range within this many seconds.
+constexpr double kContourSeconds = 4.0;
+constexpr double kNarrowestRange = 2.0;  // semitones
+// Two notes sound the same when their spectra correlate at least this well.
+constexpr double kSameSound = 0.9;
+
+// A note holds while its spectrum stays this close to its attack's, for at
+// least the shortest hold, and ends this long before the next note.
+constexpr double kHoldSimilarity = 0.75;
+constexpr double kShortestHold = 0.3;
+constexpr double kHoldRelease = 0.12;
+constexpr int kHoldSmoothing = 4;
+
+using Spectrum = std::array<double, kSemitoneBands>;
+
+Spectrum centred(const float* bands) {
+  Spectrum s;
+  double mean = 0;
+  for (int b = 0; b < kSemitoneBands; ++b) s[b] = bands[b], mean += bands[b];
+  mean /= kSemitoneBands;
+  for (double& v : s) v -= mean;
+  return s;
+}
+
+double correlation(const Spectrum& a, const Spectrum& b) {
+  double dot = 0, na = 0, nb = 0;
+  for (int i = 0; i < kSemitoneBands; ++i) dot += a[i] * b[i], na += a[i] * a[i], nb += b[i] * b[i];
+  return dot / (std::sqrt(na * nb) + 1e-12);
+}
+
+struct Pick {
+  const Slot* slot;
+  Spectrum body;
+  double pitch = 0;  // semitones above 80 Hz
+  double hold = 0;   // seconds its sound lasts
+};
+
+Spectrum body_of(const SpectralCurves& curves, long long frame) {
+  Spectrum sum{};
+  long long last = static_cast<long long>(curves.frames()) - 1;
+  for (int k = 1; k <= kBodyFrames; ++k) {
+    Spectrum s = centred(curves.semitone_frame(static_cast<size_t>(std::min(last, frame + k))));
+    for (int b = 0; b < kSemitoneBands; ++b) sum[b] += s[b] / kBodyFrames;
+  }
+  return sum;
+}
+
+// The strongest pitch by harmonic sum, refined between semitones.
+double pitch_of(const Spectrum& body) {
+  std::array<double, kPitchCandidates> salience{};
+  for (int p = 0; p < kPitchCandidates; ++p) {
+    double weight = 1;
+    for (int h : kHarmonicSemitones) salience[p] += weight * body[p + h], weight *= 0.8;
+  }
+  int best = static_cast<int>(std::max_element(salience.begin(), salience.end()) - salience.begin());
+  if (best == 0 || best == kPitchCandidates - 1) return best;
+  double a = salience[best - 1], b = salience[best], c = salience[best + 1], bend = a - 2 * b + c;
+  return best + (bend < 0 ? 0.5 * (a - c) / bend : 0.0);
+}
+
+// How long the sound of a note lasts, up to `until` seconds.
+double hold_of(const SpectralCurves& curves, const Pick& pick, double until) {
+  long long start = pick.slot->frame + kBodyFrames + 1;
+  long long end = std::min(static_cast<long long>(curves.frames()) - 1, std::llround(curves.frame_at(until)));
+  double recent = 1.0;
+  long long f = start;
+  for (; f <= end; ++f) {
+    double similarity = correlation(pick.body, centred(curves.semitone_frame(static_cast<size_t>(f))));
+    recent += (similarity - recent) / kHoldSmoothing;
+    if (recent < kHoldSimilarity) break;
+  }
+  return std::max(0.0, curves.time_of(double(f)) - pick.slot->time);
+}
+
+std::vector<Pick> sulit_picks(const SpectralCurves& curves, const std::vector<Slot>& slots) {
+  std::vector<Pick> picks;
+  for (const Slot& slot : slots) {
+    if (slot.chance < kSulitChance) continue;
+    Pick pick{&slot, body_of(curves, slot.frame)};
+    pick.pitch = pitch_of(pick.body);
+    picks.push_back(pick);
+  }
+  for (size_t i = 0; i < picks.size(); ++i) {
+    double next = i + 1 < picks.size() ? picks[i + 1].slot->time : curves.time_of(double(curves.frames() - 1));
+    picks[i].hold = hold_of(curves, picks[i], next);
+  }
+  return picks;
+}
+
+// The level's notes: the likeliest first, none closer than the level allows.
+std::vector<const Pick*> level_picks(const std::vector<Pick>& picks, const LevelRule& rule, double tatum) {
+  std::vector<const Pick*> kept;
+  if (rule.share >= 1.0) {
+    for (const Pick& p : picks) kept.push_back(&p);
+    return kept;
+  }
+  double spacing = std::max(rule.spacing_seconds, rule.spacing_steps * tatum) - 1e-6;
+  size_t budget = static_cast<size_t>(std::lround(rule.share * double(picks.size())));
+  std::vector<size_t> order(picks.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return picks[a].slot->chance > picks[b].slot->chance; });
+  std::vector<double> times;  // kept, ascending
+  for (size_t i : order) {
+    if (kept.size() >= budget) break;
+    double t = picks[i].slot->time;
+    auto it = std::lower_bound(times.begin(), times.end(), t);
+    if (it != times.end() && *it - t < spacing) continue;
+    if (it != times.begin() && t - *(it - 1) < spacing) continue;
+    times.insert(it, t);
+    kept.push_back(&picks[i]);
+  }
+  std::sort(kept.begin(), kept.end(), [](const Pick* a, const Pick* b) { return a->slot->time < b->slot->time; });
+  return kept;
+}
+
+// Lanes wanted by the melody's contour, before any lane is found busy.
+std::vector<int> contour_lanes(const std::vector<const Pick*>& picks, int lanes) {
+  std::vector<int> wanted(picks.size(), lanes / 2);
+  size_t lo_edge = 0, hi_edge = 0;
+  for (size_t i = 0; i < picks.size(); ++i) {
+    double t = picks[i]->slot->time;
+    while (picks[lo_edge]->slot->time < t - kContourSeconds) ++lo_edge;
+    while (hi_edge < picks.size() && picks[hi_edge]->slot->time <= t + kContourSeconds) ++hi_edge;
+    double lo = picks[i]->pitch, hi = lo;
+    for (size_t j = lo_edge; j < hi_edge; ++j) lo = std::min(lo, picks[j]->pitch), hi = std::max(hi, picks[j]->pitch);
+    if (i > 0 && correlation(picks[i]->body, picks[i - 1]->body) >= kSameSound) {
+      wanted[i] = wanted[i - 1];
+    } else if (hi - lo >= kNarrowestRange) {
+      wanted[i] = static_cast<int>(std::lround((lanes - 1) * (picks[i]->pitch - lo) / (hi - lo)));
+    } else if (i > 0) {
+      wanted[i] = wanted[i - 1];
+    }
+  }
+  return wanted;
+}
+
+// When each lane's fret can next take a note, in play frames.
+class LaneBook {
+ public:
+  LaneBook() { free_from_.fill(-1000000); }
+  bool free_at(int lane, int frame, int gap) const { return frame >= free_from_[lane] + gap; }
+  void tap(int lane, int frame) { free_from_[lane] = frame; }
+  void hold(int lane, int end_frame) { free_from_[lane] = end_frame + kFramesAfterHold - kHardLaneGapFrames; }
+
+  // The free lane nearest to `wanted` (ties towards `lean`), -1 if none.
+  int nearest_free(int wanted, int frame, int lanes, int lean, int avoid) const {
+    for (int gap : {kEasyLaneGapFrames, kHardLaneGapFrames}) {
+      for (int distance = 0; distance < lanes; ++distance) {
+        for (int sign : {lean, -lean}) {
+          int lane = wanted + sign * distance;
+          if (lane >= 0 && lane < lanes && lane != avoid && free_at(lane, frame, gap)) return lane;
+        }
+      }
+    }
+    return -1;
+  }
+
+ private:
+  std::array<int, play::kLaneCount> free_from_;
+};
+
+double chord_attack_floor(const std::vector<const Pick*>& picks, double share) {
+  if (share <= 0 || picks.empty()) return 1e30;
+  std::vector<float> attacks;
+  for (const Pick* p : picks) attacks.push_back(p->slot->features[kAttack]);
+  size_t rank = std::min(attacks.size() - 1, static_cast<size_t>(double(attacks.size()) * share));
+  std::nth_element(attacks.begin(), attacks.end() - 1 - static_cast<long long>(rank), attacks.end());
+  return attacks[attacks.size() - 1 - rank];
+}
+
+std::vector<NoteEvent> place_level(const std::vector<const Pick*>& picks, const LevelRule& rule) {
+  std::vector<int> wanted = contour_lanes(picks, rule.lanes);
+  double chord_floor = chord_attack_floor(picks, rule.chord_share);
+  LaneBook book;
+  std::vector<NoteEvent> notes;
+  int previous = rule.lanes / 2;
+  for (size_t i = 0; i < picks.size(); ++i) {
+    const Pick& pick = *picks[i];
+    int frame = play::frame_of_seconds(pick.slot->time);
+    int lean = wanted[i] >= previous ? 1 : -1;
+    int lane = book.nearest_free(wanted[i], frame, rule.lanes, lean, -1);
+    if (lane < 0) continue;
+    double next = i + 1 < picks.size() ? picks[i + 1]->slot->time : 1e30;
+    double sustain = std::min(pick.hold, next - pick.slot->time - kHoldRelease);
+    if (sustain < kShortestHold) sustain = 0;
+    NoteEvent note{pick.slot->time, lane, sustain};
+    auto book_note = [&](const NoteEvent& n) {
+      if (n.sustain > 0) {
+        book.hold(n.lane, play::frame_of_seconds(n.time + n.sustain) + 1);
+      } else {
+        book.tap(n.lane, frame);
+      }
+    };
+    book_note(note);
+    notes.push_back(note);
+    previous = lane;
+    bool accent = pick.slot->features[kAttack] >= chord_floor && pick.slot->features[kMeter] >= kChordMeter;
+    if (accent) {
+      int partner_wanted = lane <= rule.lanes / 2 ? lane + 2 : lane - 2;
+      int partner = book.nearest_free(std::clamp(partner_wanted, 0, rule.lanes - 1), frame, rule.lanes, 1, lane);
+      if (partner >= 0) {
+        NoteEvent chord{note.time, partner, 0};
+        book_note(chord);
+        notes.push_back(chord);
+      }
+    }
+  }
+  std::stable_sort(notes.begin(), notes.end(), [](const NoteEvent& a, const NoteEvent& b) {
+    return a.time < b.time || (a.time == b.time && a.lane < b.lane);
+  });
+  return notes;
+}
+
+}  // namespace
+
+AutoChart write_charts(const SpectralCurves& curves, const BeatGrid& grid, const std::vector<Slot>& slots) {
+  AutoChart chart;
+  chart.beat_seconds = grid.beat_seconds;
+  chart.tatum_seconds = grid.tatum_seconds;
+  std::vector<Pick> picks = sulit_picks(curves, slots);
+  for (int level = 0; level < kLevelCount; ++level) {
+    const LevelRule& rule = kLevelRules[level];
+    chart.levels[level] = place_level(level_picks(picks, rule, grid.tatum_seconds), rule);
+  }
+  return chart;
+}
+
+}  // namespace lajur::analysis

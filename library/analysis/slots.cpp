@@ -1,0 +1,123 @@
+#include "library/analysis/slots.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "library/analysis/curves.hpp"
+#include "library/analysis/note_model.hpp"
+
+namespace lajur::analysis {
+namespace {
+
+constexpr float kFloor = 1e-3f;  // keeps logs of silence finite
+constexpr int kPeakRadius = 3;   // frames either side of a grid point
+constexpr double kContextSeconds = 4.0;
+// Bar positions are compared over cycles of this many grid points, within
+// this many points either side.
+constexpr size_t kMeterCycle = 8;
+constexpr size_t kMeterReach = 64;
+// The harmony is compared over this many grid steps before and after.
+constexpr double kChangeSteps = 2.0;
+
+float log_ratio(double a, double b) { return static_cast<float>(std::log((a + kFloor) / (b + kFloor))); }
+
+// The mean strength of each point's bar position nearby, over the strongest
+// position's mean in the same neighbourhood.
+std::vector<double> meter_strength(const std::vector<float>& peaks) {
+  size_t n = peaks.size();
+  // prefix[j + cycle] sums the peaks at j and every cycle-th point before it.
+  std::vector<double> prefix(n + kMeterCycle, 0.0);
+  for (size_t i = 0; i < n; ++i) prefix[i + kMeterCycle] = prefix[i] + peaks[i];
+  std::vector<double> usual(n, 0.0);
+  for (size_t i = 0; i < n; ++i) {
+    size_t phase = i % kMeterCycle;
+    size_t lo = i >= kMeterReach ? i - kMeterReach : 0, hi = std::min(n - 1, i + kMeterReach);
+    size_t first = lo + (phase + kMeterCycle - lo % kMeterCycle) % kMeterCycle;
+    size_t last = hi - (hi % kMeterCycle + kMeterCycle - phase) % kMeterCycle;
+    size_t count = (last - first) / kMeterCycle + 1;
+    usual[i] = (prefix[last + kMeterCycle] - prefix[first]) / double(count);
+  }
+  std::vector<double> relative(n, 0.0);
+  for (size_t i = 0; i < n; ++i) {
+    auto lo = usual.begin() + static_cast<long long>(i >= kMeterCycle ? i - kMeterCycle : 0);
+    auto hi = usual.begin() + static_cast<long long>(std::min(n, i + kMeterCycle));
+    double strongest = *std::max_element(lo, hi);
+    relative[i] = strongest > 0 ? usual[i] / strongest : 0.0;
+  }
+  return relative;
+}
+
+// One minus the correlation of the mean semitone spectra of two frame ranges.
+double harmonic_change(const SpectralCurves& curves, long long frame, long long reach) {
+  long long n = static_cast<long long>(curves.frames());
+  auto mean_over = [&](long long from, long long to, std::array<double, kSemitoneBands>& out) {
+    out.fill(0.0);
+    from = std::clamp(from, 0LL, n - 1), to = std::clamp(to, 0LL, n - 1);
+    long long count = 0;
+    for (long long f = from; f <= to; ++f, ++count) {
+      const float* bands = curves.semitone_frame(static_cast<size_t>(f));
+      for (int b = 0; b < kSemitoneBands; ++b) out[b] += bands[b];
+    }
+    double mean = 0;
+    for (double& v : out) v /= double(std::max(1LL, count)), mean += v;
+    mean /= kSemitoneBands;
+    for (double& v : out) v -= mean;
+  };
+  std::array<double, kSemitoneBands> before, after;
+  mean_over(frame - reach, frame - 2, before);
+  mean_over(frame + 1, frame + reach - 1, after);
+  double dot = 0, nb = 0, na = 0;
+  for (int b = 0; b < kSemitoneBands; ++b)
+    dot += before[b] * after[b], nb += before[b] * before[b], na += after[b] * after[b];
+  return 1.0 - dot / (std::sqrt(nb * na) + 1e-9);
+}
+
+}  // namespace
+
+double note_chance(const std::array<float, kSlotFeatureCount>& features) { return note_chance(features, kNoteModel); }
+
+double note_chance(const std::array<float, kSlotFeatureCount>& features, const NoteModel& model) {
+  double z = model.bias;
+  for (int k = 0; k < kSlotFeatureCount; ++k) {
+    const FeatureWeight& w = model.features[k];
+    z += w.weight * (features[k] - w.mean) / w.spread;
+  }
+  return 1.0 / (1.0 + std::exp(-z));
+}
+
+std::vector<Slot> describe_slots(const SpectralCurves& curves, const BeatGrid& grid) {
+  std::vector<Slot> slots;
+  long long frames = static_cast<long long>(curves.frames());
+  if (frames < 2 * kPeakRadius + 2 || grid.tatums.empty()) return slots;
+  size_t context = static_cast<size_t>(kContextSeconds * curves.frame_rate);
+  std::vector<float> flux_context = moving_average(curves.flux, context);
+  std::vector<float> high_context = moving_average(curves.high_flux, context);
+  std::vector<float> mid_context = moving_average(curves.mid_flux, context);
+  double mid_song = mean_of(curves.mid_flux);
+  long long reach = std::max(2LL, std::llround(kChangeSteps * grid.tatum_seconds * curves.frame_rate));
+
+  std::vector<float> peaks;
+  for (double t : grid.tatums) {
+    Slot slot;
+    slot.time = t;
+    slot.frame = std::clamp(std::llround(curves.frame_at(t)), 3LL, frames - 4);
+    slot.strength = peak_near(curves.flux, slot.frame, kPeakRadius);
+    size_t f = static_cast<size_t>(slot.frame);
+    slot.features[kAttack] = log_ratio(slot.strength, flux_context[f]);
+    slot.features[kHighAttack] = log_ratio(peak_near(curves.high_flux, slot.frame, kPeakRadius), high_context[f]);
+    slot.features[kMidLevel] = log_ratio(mid_context[f], mid_song);
+    slot.features[kChange] = static_cast<float>(std::log(harmonic_change(curves, slot.frame, reach) + kFloor));
+    peaks.push_back(slot.strength);
+    slots.push_back(slot);
+  }
+  std::vector<double> meter = meter_strength(peaks);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    float left = i > 0 ? peaks[i - 1] : 0.0f, right = i + 1 < peaks.size() ? peaks[i + 1] : 0.0f;
+    slots[i].features[kMeter] = static_cast<float>(std::log(meter[i] + kFloor));
+    slots[i].features[kStandOut] = log_ratio(peaks[i], std::max(left, right));
+    slots[i].chance = note_chance(slots[i].features);
+  }
+  return slots;
+}
+
+}  // namespace lajur::analysis

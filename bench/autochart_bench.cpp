@@ -7,7 +7,8 @@
 //     chart against the score's chartable note starts within one frame.
 //   --fit: refits the note model (leave-one-song-out figures first) and
 //     prints it in the form of library/analysis/note_model.hpp.
-// Usage: autochart_bench [real|builtin|all|--fit] [--songs DIR] [--only NAME]
+//   --dump CSV: every slot's features and label, for study.
+// Usage: autochart_bench [real|builtin|all|--fit|--dump CSV] [--songs DIR] [--only NAME]
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -108,6 +109,25 @@ void print_agreement(const char* label, const test::Agreement& a) {
   std::printf(" %s P %.3f R %.3f F %.3f", label, a.precision(), a.recall(), a.f1());
 }
 
+// The median of (ours - expert) over the pairs within `tolerance`, in ms.
+double median_offset_ms(const std::vector<double>& found, const std::vector<double>& expected, double tolerance) {
+  std::vector<double> offsets;
+  size_t i = 0, j = 0;
+  while (i < found.size() && j < expected.size()) {
+    double d = found[i] - expected[j];
+    if (std::abs(d) <= tolerance) {
+      offsets.push_back(d * 1000), ++i, ++j;
+    } else if (d < 0) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  if (offsets.empty()) return 0;
+  std::nth_element(offsets.begin(), offsets.begin() + static_cast<long long>(offsets.size() / 2), offsets.end());
+  return offsets[offsets.size() / 2];
+}
+
 double share_held(const std::vector<an::NoteEvent>& notes) {
   size_t held = 0;
   for (const auto& n : notes) held += n.sustain > 0 ? 1 : 0;
@@ -116,8 +136,8 @@ double share_held(const std::vector<an::NoteEvent>& notes) {
 
 void real_songs(const std::vector<SongRun>& runs) {
   std::printf("Real songs: Sulit against the expert chart (distinct note times, a chord counted once)\n");
-  std::printf("%-22s %6s %6s %6s %6s %5s |%-26s|%-26s| %5s %5s %5s %6s %6s\n", "song", "sec", "expert", "sulit",
-              "ratio", "bpm", " within 50 ms", " within one frame", "held", "xheld", "run", "dec s", "ana s");
+  std::printf("%-22s %6s %6s %6s %6s %5s |%-26s|%-26s| %5s %5s %5s %5s %6s %6s\n", "song", "sec", "expert", "sulit",
+              "ratio", "bpm", " within 50 ms", " within one frame", "held", "xheld", "run", "offms", "dec s", "ana s");
   test::Agreement loose_all, frame_all;
   double audio = 0, analysis = 0, decode = 0;
   for (const SongRun& run : runs) {
@@ -134,8 +154,9 @@ void real_songs(const std::vector<SongRun>& runs) {
     print_agreement("", loose);
     std::printf("|");
     print_agreement("", frame);
-    std::printf("| %5.2f %5.2f %5zu %6.2f %6.3f\n", share_held(chart.levels[an::kSulit]),
-                double(expert_held) / double(run.expert.size()), longest_even_run(sulit), run.decode_s, run.analysis_s);
+    std::printf("| %5.2f %5.2f %5zu %5.1f %6.2f %6.3f\n", share_held(chart.levels[an::kSulit]),
+                double(expert_held) / double(run.expert.size()), longest_even_run(sulit),
+                median_offset_ms(sulit, run.expert_times, kLoose), run.decode_s, run.analysis_s);
   }
   std::printf("%-22s %6.1f %6zu %6zu %6.2f %5s |", "overall", audio, loose_all.expected, loose_all.found,
               double(loose_all.found) / double(std::max<size_t>(1, loose_all.expected)), "");
@@ -225,6 +246,25 @@ void rescore(an::SongAnalysis& analysis, const an::NoteModel& model, std::vector
   for (an::Slot& s : slots) s.chance = an::note_chance(s.features, model);
 }
 
+// Every slot of every song with its features and label, for study elsewhere.
+void dump(const std::vector<SongRun>& runs, const std::string& path) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return;
+  std::fprintf(out, "song,time,index,chance,label");
+  for (const auto& w : an::kNoteModel.features) std::fprintf(out, ",%s", w.name);
+  std::fprintf(out, "\n");
+  for (const SongRun& run : runs) {
+    std::vector<Sample> samples = samples_of(run);
+    const auto& slots = run.analysis->slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+      std::fprintf(out, "%s,%.5f,%zu,%.4f,%.0f", run.name.c_str(), slots[i].time, i, slots[i].chance, samples[i].y);
+      for (float f : slots[i].features) std::fprintf(out, ",%.5f", f);
+      std::fprintf(out, "\n");
+    }
+  }
+  std::fclose(out);
+}
+
 void fit(std::vector<SongRun>& runs) {
   std::vector<std::vector<Sample>> per_song;
   for (const SongRun& run : runs) per_song.push_back(samples_of(run));
@@ -294,7 +334,7 @@ void builtin_songs() {
     print_agreement("", frame);
     std::printf(" |");
     print_agreement("", loose);
-    std::printf("\n");
+    std::printf(" | offset %5.1f ms\n", median_offset_ms(sulit, expected, kLoose));
   }
   std::printf("%-22s %6s %6zu %6zu |", "overall", "", frame_all.expected, frame_all.found);
   print_agreement("", frame_all);
@@ -308,22 +348,29 @@ void builtin_songs() {
 }  // namespace lajur
 
 int main(int argc, char** argv) {
-  std::string mode = "all", root = lajur::test::kInstalledSongs, only;
+  std::string mode = "all", root = lajur::test::kInstalledSongs, only, dump_path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--songs" && i + 1 < argc) {
       root = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (a == "--dump" && i + 1 < argc) {
+      mode = "--dump";
+      dump_path = argv[++i];
     } else if (a == "--fit" || a == "real" || a == "builtin" || a == "all") {
       mode = a;
     } else {
-      std::fprintf(stderr, "usage: autochart_bench [real|builtin|all|--fit] [--songs DIR] [--only NAME]\n");
+      std::fprintf(stderr, "usage: autochart_bench [real|builtin|all|--fit|--dump CSV] [--songs DIR] [--only NAME]\n");
       return 2;
     }
   }
   if (mode != "builtin") {
     auto runs = lajur::load_all(root, only);
+    if (mode == "--dump") {
+      lajur::dump(runs, dump_path);
+      return 0;
+    }
     if (mode == "--fit") {
       lajur::fit(runs);
       return 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <cstdio>
+#include <cstdlib>
 
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
@@ -12,6 +14,9 @@ namespace {
 
 // A slot becomes a Sulit note when the model gives it at least this chance.
 constexpr double kSulitChance = 0.5;
+// The flux of a long window peaks this long before the attack is heard
+// (the median over our own songs, whose note starts are exact).
+constexpr double kOnsetLatency = 0.013;
 
 struct LevelRule {
   int lanes;             // lanes in use, from green
@@ -125,6 +130,16 @@ std::vector<Pick> sulit_picks(const SpectralCurves& curves, const std::vector<Sl
     double next = i + 1 < picks.size() ? picks[i + 1].slot->time : curves.time_of(double(curves.frames() - 1));
     picks[i].hold = hold_of(curves, picks[i], next);
   }
+  if (getenv("AC_DEBUG")) {
+    int c[4] = {0, 0, 0, 0}, fast = 0;
+    for (size_t i = 1; i < picks.size(); ++i) {
+      double r = correlation(picks[i].body, picks[i - 1].body);
+      bool quick = picks[i].slot->time - picks[i - 1].slot->time < 7 / 60.0;
+      fast += quick;
+      if (quick) for (int k = 0; k < 4; ++k) c[k] += r >= 0.8 + 0.05 * k;
+    }
+    fprintf(stderr, "picks %zu quick %d same>=.80 %d .85 %d .90 %d .95 %d\n", picks.size(), fast, c[0], c[1], c[2], c[3]);
+  }
   return picks;
 }
 
@@ -218,14 +233,14 @@ std::vector<NoteEvent> place_level(const std::vector<const Pick*>& picks, const 
   int previous = rule.lanes / 2;
   for (size_t i = 0; i < picks.size(); ++i) {
     const Pick& pick = *picks[i];
-    int frame = play::frame_of_seconds(pick.slot->time);
+    int frame = play::frame_of_seconds(pick.slot->time + kOnsetLatency);
     int lean = wanted[i] >= previous ? 1 : -1;
     int lane = book.nearest_free(wanted[i], frame, rule.lanes, lean, -1);
     if (lane < 0) continue;
     double next = i + 1 < picks.size() ? picks[i + 1]->slot->time : 1e30;
     double sustain = std::min(pick.hold, next - pick.slot->time - kHoldRelease);
     if (sustain < kShortestHold) sustain = 0;
-    NoteEvent note{pick.slot->time, lane, sustain};
+    NoteEvent note{pick.slot->time + kOnsetLatency, lane, sustain};
     auto book_note = [&](const NoteEvent& n) {
       if (n.sustain > 0) {
         book.hold(n.lane, play::frame_of_seconds(n.time + n.sustain) + 1);
@@ -262,7 +277,9 @@ AutoChart write_charts(const SpectralCurves& curves, const BeatGrid& grid, const
   std::vector<Pick> picks = sulit_picks(curves, slots);
   for (int level = 0; level < kLevelCount; ++level) {
     const LevelRule& rule = kLevelRules[level];
-    chart.levels[level] = place_level(level_picks(picks, rule, grid.tatum_seconds), rule);
+    auto kept = level_picks(picks, rule, grid.tatum_seconds);
+    chart.levels[level] = place_level(kept, rule);
+    if (getenv("AC_DEBUG")) fprintf(stderr, "level %d picks %zu placed %zu\n", level, kept.size(), chart.levels[level].size());
   }
   return chart;
 }

@@ -2,19 +2,9 @@
 
 #include <vector>
 
-// stb's implementation lives here, private to this file.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-variable"
-#pragma GCC diagnostic ignored "-Wunused-value"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wshadow"
+// stb's implementation lives here, private to this file (a system header, so
+// its own warnings stay quiet).
 #include <stb/stb_vorbis.h>
-#pragma GCC diagnostic pop
 
 namespace lajur::analysis {
 namespace {

@@ -134,44 +134,66 @@ double share_held(const std::vector<an::NoteEvent>& notes) {
   return notes.empty() ? 0.0 : double(held) / double(notes.size());
 }
 
+std::vector<double> shifted(std::vector<double> times, double seconds) {
+  for (double& t : times) t += seconds;
+  return times;
+}
+
 void real_songs(const std::vector<SongRun>& runs) {
-  std::printf("Real songs: Sulit against the expert chart (distinct note times, a chord counted once)\n");
-  std::printf("%-22s %6s %6s %6s %6s %5s |%-26s|%-26s| %5s %5s %5s %5s %6s %6s\n", "song", "sec", "expert", "sulit",
-              "ratio", "bpm", " within 50 ms", " within one frame", "held", "xheld", "run", "offms", "dec s", "ana s");
+  std::printf("Real songs: Sulit against the expert chart (distinct note times: a chord counts once)\n");
+  std::printf("%-22s %6s %11s %11s %5s |%-26s|%-26s| %6s %6s\n", "song", "sec", "expert", "sulit", "ratio",
+              " within 50 ms", " within one frame", "dec s", "ana s");
+  std::printf("%-22s %6s %11s %11s %5s |%-26s|%-26s|\n", "", "", "times notes", "times notes", "", "", "");
   test::Agreement loose_all, frame_all;
   double audio = 0, analysis = 0, decode = 0;
+  size_t expert_notes = 0, sulit_notes = 0;
   for (const SongRun& run : runs) {
-    const an::AutoChart& chart = run.analysis->result();
-    std::vector<double> sulit = note_times(chart.levels[an::kSulit]);
+    const auto& sulit_level = run.analysis->result().levels[an::kSulit];
+    std::vector<double> sulit = note_times(sulit_level);
     test::Agreement loose = test::agreement(sulit, run.expert_times, kLoose);
     test::Agreement frame = test::agreement(sulit, run.expert_times, kFrame);
     loose_all += loose, frame_all += frame;
     audio += run.seconds, analysis += run.analysis_s, decode += run.decode_s;
-    size_t expert_held = 0;
-    for (const auto& n : run.expert) expert_held += n.sustain > 0.3 ? 1 : 0;
-    std::printf("%-22.22s %6.1f %6zu %6zu %6.2f %5.1f |", run.name.c_str(), run.seconds, run.expert_times.size(),
-                sulit.size(), double(sulit.size()) / double(run.expert_times.size()), 60.0 / chart.beat_seconds);
+    expert_notes += run.expert.size(), sulit_notes += sulit_level.size();
+    std::printf("%-22.22s %6.1f %5zu %5zu %5zu %5zu %5.2f |", run.name.c_str(), run.seconds, run.expert_times.size(),
+                run.expert.size(), sulit.size(), sulit_level.size(),
+                double(sulit.size()) / double(run.expert_times.size()));
     print_agreement("", loose);
     std::printf("|");
     print_agreement("", frame);
-    std::printf("| %5.2f %5.2f %5zu %5.1f %6.2f %6.3f\n", share_held(chart.levels[an::kSulit]),
-                double(expert_held) / double(run.expert.size()), longest_even_run(sulit),
-                median_offset_ms(sulit, run.expert_times, kLoose), run.decode_s, run.analysis_s);
+    std::printf("| %6.2f %6.3f\n", run.decode_s, run.analysis_s);
   }
-  std::printf("%-22s %6.1f %6zu %6zu %6.2f %5s |", "overall", audio, loose_all.expected, loose_all.found,
-              double(loose_all.found) / double(std::max<size_t>(1, loose_all.expected)), "");
+  std::printf("%-22s %6.1f %5zu %5zu %5zu %5zu %5.2f |", "overall", audio, loose_all.expected, expert_notes,
+              loose_all.found, sulit_notes, double(loose_all.found) / double(std::max<size_t>(1, loose_all.expected)));
   print_agreement("", loose_all);
   std::printf("|");
   print_agreement("", frame_all);
-  std::printf("|\n");
-  std::printf("Levels (notes per level, chords counted per note): ");
+  std::printf(
+      "|\nAnalysis: %.3f s for %.1f s of music, %.3f s per 4 minutes (decoding two stems: %.3f s per 4 minutes)\n",
+      analysis, audio, analysis / audio * 240.0, decode / audio * 240.0);
+
+  std::printf("\nWhere the rest goes: the chart's own offset from the heard attacks (median of ours - expert),\n");
+  std::printf("F1 once that offset is taken off, holds and even runs, and the three levels' sizes\n");
+  std::printf("%-22s %5s %6s %7s %7s %11s %9s %15s\n", "song", "bpm", "offset", "F 50ms", "F frame", "held ours/x",
+              "run ours/x", "Mudah/Sedang/Sulit");
+  test::Agreement loose_fixed, frame_fixed;
   for (const SongRun& run : runs) {
-    const auto& l = run.analysis->result().levels;
-    std::printf("%s %zu/%zu/%zu  ", run.name.substr(0, 10).c_str(), l[an::kMudah].size(), l[an::kSedang].size(),
-                l[an::kSulit].size());
+    const an::AutoChart& chart = run.analysis->result();
+    std::vector<double> sulit = note_times(chart.levels[an::kSulit]);
+    double offset = median_offset_ms(sulit, run.expert_times, kLoose);
+    std::vector<double> fixed = shifted(sulit, -offset / 1000);
+    test::Agreement loose = test::agreement(fixed, run.expert_times, kLoose);
+    test::Agreement frame = test::agreement(fixed, run.expert_times, kFrame);
+    loose_fixed += loose, frame_fixed += frame;
+    size_t expert_held = 0;
+    for (const auto& n : run.expert) expert_held += n.sustain > 0.3 ? 1 : 0;
+    const auto& l = chart.levels;
+    std::printf("%-22.22s %5.1f %6.1f %7.3f %7.3f %5.2f/%5.2f %4zu/%4zu %5zu/%5zu/%5zu\n", run.name.c_str(),
+                60.0 / chart.beat_seconds, offset, loose.f1(), frame.f1(), share_held(l[an::kSulit]),
+                double(expert_held) / double(run.expert.size()), longest_even_run(sulit),
+                longest_even_run(run.expert_times), l[an::kMudah].size(), l[an::kSedang].size(), l[an::kSulit].size());
   }
-  std::printf("\nAnalysis: %.3f s for %.1f s of music, %.3f s per 4 minutes (decoding: %.3f s per 4 minutes)\n",
-              analysis, audio, analysis / audio * 240.0, decode / audio * 240.0);
+  std::printf("%-22s %5s %6s %7.3f %7.3f\n", "overall", "", "", loose_fixed.f1(), frame_fixed.f1());
 }
 
 // [SECTION] Fitting the note model

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "library/analysis/attacks.hpp"
+
 namespace lajur::analysis {
 namespace {
 
@@ -15,6 +17,7 @@ constexpr double kBeatFrameUnits = 0.05;
 }  // namespace
 
 SongAnalysis::SongAnalysis(MonoSignal signal) : signal_(std::move(signal)) {
+  even_out_level(signal_);
   seconds_ = signal_.seconds();
   spectrum_ = std::make_unique<SpectralPass>(signal_);
 }
@@ -31,7 +34,6 @@ bool SongAnalysis::step(size_t work) {
         if (!spectrum_->step(frames)) {
           curves_ = spectrum_->take();
           spectrum_.reset();
-          signal_.samples = std::vector<float>();
           stage_ = Stage::kTempo;
         }
         break;
@@ -40,7 +42,8 @@ bool SongAnalysis::step(size_t work) {
         beat_seconds_ = estimate_beat_period(curves_.flux, curves_.frame_rate);
         budget -= kTempoUnitsPerSecond * seconds_;
         if (beat_seconds_ > 0) {
-          tracker_ = std::make_unique<BeatTracker>(curves_.flux, curves_.frame_rate, beat_seconds_);
+          periods_ = local_beat_periods(curves_.flux, curves_.frame_rate, beat_seconds_);
+          tracker_ = std::make_unique<BeatTracker>(curves_.flux, periods_);
           stage_ = Stage::kBeats;
         } else {
           stage_ = Stage::kCharts;
@@ -50,7 +53,7 @@ bool SongAnalysis::step(size_t work) {
         size_t frames = static_cast<size_t>(std::max(1.0, budget / kBeatFrameUnits));
         budget -= double(frames) * kBeatFrameUnits;
         if (!tracker_->step(frames)) {
-          grid_ = grid_from_beats(curves_, tracker_->beat_frames(), beat_seconds_);
+          grid_ = grid_from_beats(curves_, tracker_->beat_frames(), periods_);
           tracker_.reset();
           stage_ = Stage::kCharts;
         }
@@ -58,8 +61,12 @@ bool SongAnalysis::step(size_t work) {
       }
       case Stage::kCharts:
         slots_ = describe_slots(curves_, grid_);
+        attack_lag_ = analysis::attack_lag(signal_, slots_);
+        for (Slot& slot : slots_) slot.time += attack_lag_;
+        grid_.shift(attack_lag_);
         chart_ = write_charts(curves_, grid_, slots_);
         budget -= kChartUnitsPerSecond * seconds_;
+        signal_.samples = std::vector<float>();
         stage_ = Stage::kDone;
         break;
       case Stage::kDone: break;

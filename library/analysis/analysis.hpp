@@ -44,6 +44,7 @@ class SongAnalysis {
   const BeatGrid& grid() const { return grid_; }
   const std::vector<Slot>& slots() const { return slots_; }
   double seconds() const { return seconds_; }
+  double attack_lag() const { return attack_lag_; }
 
  private:
   enum class Stage { kSpectrum, kTempo, kBeats, kCharts, kDone };
@@ -54,11 +55,13 @@ class SongAnalysis {
   Stage stage_ = Stage::kSpectrum;
   std::unique_ptr<SpectralPass> spectrum_;
   SpectralCurves curves_;
+  std::vector<float> periods_;
   std::unique_ptr<BeatTracker> tracker_;
   BeatGrid grid_;
   std::vector<Slot> slots_;
   AutoChart chart_;
   double beat_seconds_ = 0;
+  double attack_lag_ = 0;
 };
 
 }  // namespace lajur::analysis

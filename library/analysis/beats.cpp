@@ -12,6 +12,10 @@ constexpr double kSlowestBpm = 70, kFastestBpm = 210;
 // Tempi near this are the likelier reading of an ambiguous pulse.
 constexpr double kPreferredBpm = 130, kPreferenceOctaves = 0.8;
 constexpr double kLagStep = 0.25;  // frames
+// The tempo is followed in windows this long, this far apart, within this
+// factor of the song's (an octave away is another reading, not a change).
+constexpr double kLocalWindowSeconds = 8, kLocalHopSeconds = 2;
+constexpr double kLocalRange = 1.35, kLocalOctaves = 0.25;
 // How strongly the tracker holds to the beat period.
 constexpr double kTightness = 100;
 // Grid steps longer than this are split into eighths of a beat when the
@@ -20,6 +24,8 @@ constexpr double kLongestQuarterTatum = 0.115;
 constexpr double kEighthsPresentRatio = 0.9;
 constexpr int kFitBeats = 8;  // beats either side of a local fit
 constexpr double kFitInlier = 0.02;
+// A one-sided fit wins only when it is this much closer than the centred one.
+constexpr double kOneSidedGain = 0.6;
 
 double interpolated(const std::vector<double>& values, double at) {
   size_t i = static_cast<size_t>(at);
@@ -28,25 +34,28 @@ double interpolated(const std::vector<double>& values, double at) {
   return values[i] * (1 - f) + values[i + 1] * f;
 }
 
-// Tatum numbers of the beats: a beat gap of k grid steps adds k.
-std::vector<long long> tatum_numbers(const std::vector<double>& beats, double tatum) {
+// Tatum numbers of the beats: a gap of k local grid steps adds k.
+std::vector<long long> tatum_numbers(const std::vector<double>& beats, const std::vector<double>& tatums) {
   std::vector<long long> numbers(beats.size(), 0);
-  for (size_t i = 1; i < beats.size(); ++i)
+  for (size_t i = 1; i < beats.size(); ++i) {
+    double tatum = (tatums[i - 1] + tatums[i]) / 2;
     numbers[i] = numbers[i - 1] + std::max(1LL, std::llround((beats[i] - beats[i - 1]) / tatum));
+  }
   return numbers;
 }
 
 struct Line {
   double at = 0, slope = 0;  // time at the beat itself, seconds per tatum
+  double error = 1e9;        // RMS distance of the beats it kept
 };
 
-// A straight line through the beats near `centre`, refitted twice without the
+// A straight line through beats lo .. hi - 1, refitted twice without the
 // beats that lie off it (a missed or doubled beat must not bend the grid).
-Line local_fit(const std::vector<double>& beats, const std::vector<long long>& numbers, size_t centre, double tatum) {
-  size_t lo = centre >= kFitBeats ? centre - kFitBeats : 0;
-  size_t hi = std::min(beats.size(), centre + kFitBeats + 1);
+Line fit_over(const std::vector<double>& beats, const std::vector<long long>& numbers, size_t centre, size_t lo,
+              size_t hi, double tatum) {
   std::vector<double> weight(hi - lo, 1.0);
-  Line line{beats[centre], tatum};
+  Line line{beats[centre], tatum, 1e9};
+  if (hi - lo < 3) return line;
   for (int pass = 0; pass < 3; ++pass) {
     double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (size_t i = lo; i < hi; ++i) {
@@ -57,104 +66,205 @@ Line local_fit(const std::vector<double>& beats, const std::vector<long long>& n
     if (det <= 1e-12) break;
     line.slope = (sw * sxy - sx * sy) / det;
     line.at = (sy - line.slope * sx) / sw;
+    double squares = 0, kept = 0;
     for (size_t i = lo; i < hi; ++i) {
       double residual = beats[i] - (line.at + line.slope * double(numbers[i] - numbers[centre]));
-      weight[i - lo] = (std::abs(residual) < kFitInlier ? 1.0 : 0.0) + 1e-3;
+      bool inlier = std::abs(residual) < kFitInlier;
+      weight[i - lo] = (inlier ? 1.0 : 0.0) + 1e-3;
+      if (inlier) squares += residual * residual, kept += 1;
     }
+    // Beats the line leaves out count as far off.
+    line.error = std::sqrt((squares + (double(hi - lo) - kept) * kFitInlier * kFitInlier) / double(hi - lo));
   }
   return line;
 }
 
-std::vector<double> grid_through(const std::vector<double>& beats, double tatum) {
+// The line through the beats around `centre`, or through those on one side
+// when that fits clearly better: at a change of tempo only one side is right.
+Line local_fit(const std::vector<double>& beats, const std::vector<long long>& numbers, size_t centre, double tatum) {
+  size_t lo = centre >= kFitBeats ? centre - kFitBeats : 0;
+  size_t hi = std::min(beats.size(), centre + kFitBeats + 1);
+  Line best = fit_over(beats, numbers, centre, lo, hi, tatum);
+  for (Line side :
+       {fit_over(beats, numbers, centre, lo, centre + 1, tatum), fit_over(beats, numbers, centre, centre, hi, tatum)}) {
+    if (side.error < kOneSidedGain * best.error) best = side;
+  }
+  return best;
+}
+
+// Grid points through the beats, continued at the edge beats' steps back to
+// `start` and on to `end`.
+std::vector<double> grid_through(const std::vector<double>& beats, const std::vector<double>& tatums, double start,
+                                 double end) {
   std::vector<double> grid;
   if (beats.empty()) return grid;
-  std::vector<long long> numbers = tatum_numbers(beats, tatum);
+  std::vector<long long> numbers = tatum_numbers(beats, tatums);
   std::vector<Line> lines(beats.size());
-  for (size_t i = 0; i < beats.size(); ++i) lines[i] = local_fit(beats, numbers, i, tatum);
-  for (size_t i = 0; i < beats.size(); ++i) {
-    bool last = i + 1 == beats.size();
-    long long steps = last ? 4 : numbers[i + 1] - numbers[i];
+  for (size_t i = 0; i < beats.size(); ++i) lines[i] = local_fit(beats, numbers, i, tatums[i]);
+  const Line& first = lines.front();
+  if (first.slope > 0) {
+    long long before = static_cast<long long>(std::floor((first.at - start) / first.slope));
+    for (long long k = before; k > 0; --k) grid.push_back(first.at - first.slope * double(k));
+  }
+  for (size_t i = 0; i + 1 < beats.size(); ++i) {
+    long long steps = numbers[i + 1] - numbers[i];
     for (long long k = 0; k < steps; ++k) {
       // The first half of a gap follows this beat's line, the second the next one's.
-      if (last || 2 * k < steps) {
+      if (2 * k < steps) {
         grid.push_back(lines[i].at + lines[i].slope * double(k));
       } else {
         grid.push_back(lines[i + 1].at + lines[i + 1].slope * double(k - steps));
       }
     }
   }
+  const Line& last = lines.back();
+  for (double t = last.at; t <= end && last.slope > 0; t += last.slope) grid.push_back(t);
   return grid;
 }
 
-// Whether the eighth-beat grid's odd points carry onsets like its even ones.
-bool eighths_present(const SpectralCurves& curves, const std::vector<double>& beats, double beat_seconds) {
-  std::vector<double> grid = grid_through(beats, beat_seconds / 8);
-  std::vector<double> odd, even;
+// Whether the eighth-beat grid's odd points carry onsets nearly as strong as its even ones.
+bool eighths_present(const SpectralCurves& curves, const std::vector<double>& beats, std::vector<double> tatums) {
+  for (double& t : tatums) t /= 2;
+  std::vector<double> grid = grid_through(beats, tatums, beats.front(), beats.back());
+  double odd = 0, even = 0;
   for (size_t i = 0; i < grid.size(); ++i) {
     long long frame = std::llround(curves.frame_at(grid[i]));
-    (i % 2 ? odd : even).push_back(peak_near(curves.flux, frame, 2));
+    (i % 2 ? odd : even) += peak_near(curves.flux, frame, 2);
   }
-  double e = median_of(even);
-  return e > 0 && median_of(odd) / e > kEighthsPresentRatio;
+  return even > 0 && odd / even > kEighthsPresentRatio;
+}
+
+}  // namespace
+
+namespace {
+
+// The onset curve above its mean over the last second: what repeats in time.
+std::vector<float> rises_of(const std::vector<float>& onset, double frame_rate) {
+  std::vector<float> average = moving_average(onset, static_cast<size_t>(frame_rate));
+  std::vector<float> rises(onset.size());
+  for (size_t i = 0; i < onset.size(); ++i) rises[i] = std::max(0.0f, onset[i] - average[i]);
+  return rises;
+}
+
+// Autocorrelation of x[from, to) for lags 0 .. longest, over its value at 0.
+std::vector<double> autocorrelation(const std::vector<float>& x, size_t from, size_t to, size_t longest) {
+  std::vector<double> ac(longest + 1, 0.0);
+  for (size_t lag = 0; lag <= longest; ++lag) {
+    double sum = 0;
+    for (size_t i = from; i + lag < to; ++i) sum += double(x[i]) * x[i + lag];
+    ac[lag] = sum;
+  }
+  if (ac[0] > 0)
+    for (double& v : ac) v /= ac[0];
+  return ac;
+}
+
+// The lag (frames) in [shortest, longest) whose period, with its double, half
+// and quarter, repeats best, weighed towards `preferred` by a log-normal
+// preference `octaves` wide.
+double best_lag(const std::vector<double>& ac, double shortest, double longest, double preferred, double octaves) {
+  double best = -1e300, best_lag = 0;
+  for (double lag = shortest; lag < longest; lag += kLagStep) {
+    double score = interpolated(ac, lag) + 0.5 * interpolated(ac, 2 * lag) + 0.5 * interpolated(ac, lag / 2) +
+                   0.25 * interpolated(ac, lag / 4);
+    double distance = std::log2(preferred / lag) / octaves;
+    score *= std::exp(-0.5 * distance * distance);
+    if (score > best) best = score, best_lag = lag;
+  }
+  return best_lag;
 }
 
 }  // namespace
 
 double estimate_beat_period(const std::vector<float>& onset, double frame_rate) {
-  size_t n = onset.size();
-  std::vector<float> average = moving_average(onset, static_cast<size_t>(frame_rate));
-  std::vector<float> rises(n);
-  for (size_t i = 0; i < n; ++i) rises[i] = std::max(0.0f, onset[i] - average[i]);
   size_t longest = static_cast<size_t>(std::ceil(2 * frame_rate * 60 / kSlowestBpm)) + 2;
-  if (n <= longest) return 0.0;
-  std::vector<double> ac(longest + 1, 0.0);
-  for (size_t lag = 0; lag <= longest; ++lag) {
-    double sum = 0;
-    for (size_t i = 0; i + lag < n; ++i) sum += double(rises[i]) * rises[i + lag];
-    ac[lag] = sum;
-  }
+  if (onset.size() <= longest) return 0.0;
+  std::vector<double> ac = autocorrelation(rises_of(onset, frame_rate), 0, onset.size(), longest);
   if (ac[0] <= 0) return 0.0;
-  for (double& v : ac) v /= ac[0];
-  double best = -1e300, best_lag = 0;
-  for (double lag = frame_rate * 60 / kFastestBpm; lag < frame_rate * 60 / kSlowestBpm; lag += kLagStep) {
-    // A beat's period echoes at its double and at its half and quarter.
-    double score = interpolated(ac, lag) + 0.5 * interpolated(ac, 2 * lag) + 0.5 * interpolated(ac, lag / 2) +
-                   0.25 * interpolated(ac, lag / 4);
-    double bpm = 60 * frame_rate / lag;
-    double octaves = std::log2(bpm / kPreferredBpm) / kPreferenceOctaves;
-    score *= std::exp(-0.5 * octaves * octaves);
-    if (score > best) best = score, best_lag = lag;
-  }
-  return best_lag / frame_rate;
+  double lag = best_lag(ac, frame_rate * 60 / kFastestBpm, frame_rate * 60 / kSlowestBpm,
+                        frame_rate * 60 / kPreferredBpm, kPreferenceOctaves);
+  return lag / frame_rate;
 }
 
-BeatTracker::BeatTracker(const std::vector<float>& onset, double frame_rate, double beat_seconds) {
+std::vector<float> local_beat_periods(const std::vector<float>& onset, double frame_rate, double beat_seconds) {
+  size_t n = onset.size();
   double period = beat_seconds * frame_rate;
+  std::vector<float> periods(n, static_cast<float>(period));
+  size_t window = static_cast<size_t>(kLocalWindowSeconds * frame_rate);
+  size_t hop = static_cast<size_t>(kLocalHopSeconds * frame_rate);
+  size_t longest = static_cast<size_t>(std::ceil(2 * period * kLocalRange)) + 2;
+  if (n < window || hop == 0) return periods;
+  std::vector<float> rises = rises_of(onset, frame_rate);
+  std::vector<double> centres, found;
+  for (size_t from = 0; from + window <= n; from += hop) {
+    std::vector<double> ac = autocorrelation(rises, from, from + window, longest);
+    centres.push_back(double(from) + double(window) / 2);
+    found.push_back(ac[0] > 0 ? best_lag(ac, period / kLocalRange, period * kLocalRange, period, kLocalOctaves)
+                              : period);
+  }
+  // A median of three windows, so one odd window does not bend the beats.
+  std::vector<double> smooth(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    std::vector<double> near(found.begin() + static_cast<long long>(i > 0 ? i - 1 : 0),
+                             found.begin() + static_cast<long long>(std::min(found.size(), i + 2)));
+    smooth[i] = median_of(near);
+  }
+  for (size_t f = 0; f < n; ++f) {
+    auto it = std::lower_bound(centres.begin(), centres.end(), double(f));
+    size_t j = static_cast<size_t>(it - centres.begin());
+    if (j == 0) {
+      periods[f] = static_cast<float>(smooth.front());
+    } else if (j == centres.size()) {
+      periods[f] = static_cast<float>(smooth.back());
+    } else {
+      double t = (double(f) - centres[j - 1]) / (centres[j] - centres[j - 1]);
+      periods[f] = static_cast<float>(smooth[j - 1] + (smooth[j] - smooth[j - 1]) * t);
+    }
+  }
+  return periods;
+}
+
+BeatTracker::BeatTracker(const std::vector<float>& onset, const std::vector<float>& periods) : periods_(periods) {
   double spread = deviation_of(onset);
   onset_.resize(onset.size());
   for (size_t i = 0; i < onset.size(); ++i) onset_[i] = spread > 0 ? static_cast<float>(onset[i] / spread) : 0.0f;
   score_ = onset_;
   back_.assign(onset.size(), -1);
-  shortest_ = std::max<size_t>(1, static_cast<size_t>(std::lround(period / 2)));
-  longest_ = std::max(shortest_, static_cast<size_t>(std::lround(2 * period)));
-  for (size_t gap = shortest_; gap <= longest_; ++gap) {
-    double stretch = std::log(double(gap) / period);
-    penalty_.push_back(static_cast<float>(-kTightness * stretch * stretch));
+  float longest = periods.empty() ? 1.0f : *std::max_element(periods.begin(), periods.end());
+  next_ = std::min(static_cast<size_t>(std::lround(2 * longest)), score_.size());
+}
+
+// Penalties for every gap allowed under a period, kept per quarter frame of period.
+const BeatTracker::Steps& BeatTracker::steps_for(float period) {
+  int key = static_cast<int>(std::lround(period / kLagStep));
+  auto it = steps_.find(key);
+  if (it != steps_.end()) return it->second;
+  double p = key * kLagStep;
+  Steps steps;
+  steps.shortest = std::max<size_t>(1, static_cast<size_t>(std::lround(p / 2)));
+  size_t longest = std::max(steps.shortest, static_cast<size_t>(std::lround(2 * p)));
+  for (size_t gap = steps.shortest; gap <= longest; ++gap) {
+    double stretch = std::log(double(gap) / p);
+    steps.penalty.push_back(static_cast<float>(-kTightness * stretch * stretch));
   }
-  next_ = std::min(longest_, score_.size());
+  return steps_.emplace(key, std::move(steps)).first->second;
 }
 
 bool BeatTracker::step(size_t frames) {
   size_t end = std::min(score_.size(), next_ + frames);
   for (; next_ < end; ++next_) {
+    const Steps& steps = steps_for(periods_[next_]);
     float best = -1e30f;
     long long from = -1;
-    for (size_t gap = shortest_; gap <= longest_; ++gap) {
-      float value = score_[next_ - gap] + penalty_[gap - shortest_];
+    for (size_t k = 0; k < steps.penalty.size() && steps.shortest + k <= next_; ++k) {
+      size_t gap = steps.shortest + k;
+      float value = score_[next_ - gap] + steps.penalty[k];
       if (value > best) best = value, from = static_cast<long long>(next_ - gap);
     }
-    score_[next_] = onset_[next_] + best;
-    back_[next_] = from;
+    if (from >= 0) {
+      score_[next_] = onset_[next_] + best;
+      back_[next_] = from;
+    }
   }
   return next_ < score_.size();
 }
@@ -163,7 +273,8 @@ std::vector<size_t> BeatTracker::beat_frames() const {
   std::vector<size_t> beats;
   size_t n = score_.size();
   if (n == 0) return beats;
-  size_t from = n > longest_ ? n - longest_ : 0;
+  size_t reach = static_cast<size_t>(std::lround(2 * periods_.back()));
+  size_t from = n > reach ? n - reach : 0;
   size_t last = from;
   for (size_t i = from; i < n; ++i)
     if (score_[i] > score_[last]) last = i;
@@ -172,16 +283,29 @@ std::vector<size_t> BeatTracker::beat_frames() const {
   return beats;
 }
 
-BeatGrid grid_from_beats(const SpectralCurves& curves, const std::vector<size_t>& beat_frames, double beat_seconds) {
+BeatGrid grid_from_beats(const SpectralCurves& curves, const std::vector<size_t>& beat_frames,
+                         const std::vector<float>& periods) {
   BeatGrid grid;
-  grid.beat_seconds = beat_seconds;
-  for (size_t frame : beat_frames) grid.beats.push_back(curves.time_of(double(frame)));
+  std::vector<double> local;  // beat seconds at each beat
+  for (size_t frame : beat_frames) {
+    grid.beats.push_back(curves.time_of(double(frame)));
+    local.push_back(periods[frame] / curves.frame_rate);
+  }
   if (grid.beats.size() < 2) return grid;
-  double tatum = beat_seconds / 4;
-  if (tatum > kLongestQuarterTatum && eighths_present(curves, grid.beats, beat_seconds)) tatum = beat_seconds / 8;
-  grid.tatum_seconds = tatum;
-  grid.tatums = grid_through(grid.beats, tatum);
+  std::vector<double> sorted = local;
+  grid.beat_seconds = median_of(sorted);
+  std::vector<double> tatums = local;
+  for (double& t : tatums) t /= 4;
+  if (grid.beat_seconds / 4 > kLongestQuarterTatum && eighths_present(curves, grid.beats, tatums))
+    for (double& t : tatums) t /= 2;
+  grid.tatum_seconds = grid.beat_seconds * tatums.front() / local.front();
+  grid.tatums = grid_through(grid.beats, tatums, 0.0, curves.time_of(double(curves.frames())));
   return grid;
+}
+
+void BeatGrid::shift(double seconds) {
+  for (double& t : beats) t += seconds;
+  for (double& t : tatums) t += seconds;
 }
 
 }  // namespace lajur::analysis

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
@@ -14,9 +14,6 @@ namespace {
 
 // A slot becomes a Sulit note when the model gives it at least this chance.
 constexpr double kSulitChance = 0.5;
-// The flux of a long window peaks this long before the attack is heard
-// (the median over our own songs, whose note starts are exact).
-constexpr double kOnsetLatency = 0.013;
 
 struct LevelRule {
   int lanes;             // lanes in use, from green
@@ -39,32 +36,41 @@ constexpr int kHardLaneGapFrames = play::kFlashFrames + 1;
 constexpr int kEasyLaneGapFrames = 12;
 constexpr int kFramesAfterHold = 8;
 
-// The sound of a note is the semitone spectrum just after its attack.
-constexpr int kBodyFrames = 6;
+// The sound of a note is the semitone spectrum of some frames after its attack.
+constexpr int kBodyFirst = 3, kBodyFrames = 6;
 // Harmonics weighed into the pitch of a sound, and the candidates' range.
 constexpr std::array<int, 5> kHarmonicSemitones = {0, 12, 19, 24, 28};
 constexpr int kPitchCandidates = kSemitoneBands - 28;
 // Pitches are placed on lanes against the range within this many seconds.
 constexpr double kContourSeconds = 4.0;
 constexpr double kNarrowestRange = 2.0;  // semitones
-// Two notes sound the same when their spectra correlate at least this well.
+// Two notes sound the same when their pitches are this close (semitones) and
+// their spectra correlate at least this well.
+constexpr double kSamePitch = 0.75;
 constexpr double kSameSound = 0.9;
 
 // A note holds while its spectrum stays this close to its attack's, for at
 // least the shortest hold, and ends this long before the next note.
 constexpr double kHoldSimilarity = 0.75;
 constexpr double kShortestHold = 0.3;
-constexpr double kHoldRelease = 0.12;
+// Frames after a hold before its lane takes a note, and a frame for rounding.
+constexpr double kHoldRelease = (kFramesAfterHold + 2) / play::kFramesPerSecond;
 constexpr int kHoldSmoothing = 4;
+constexpr double kHoldBreakSeconds = 0.1;
+constexpr double kHoldDrop = 1.4;  // log magnitude, about 12 dB
+constexpr double kLongestHold = 4.0;
 
 using Spectrum = std::array<double, kSemitoneBands>;
 
-Spectrum centred(const float* bands) {
+// What of a frame stands above its median band: the partials of what sounds,
+// with the broadband wash of drums and noise mostly left out.
+Spectrum partials(const float* bands) {
+  std::array<float, kSemitoneBands> sorted;
+  std::copy(bands, bands + kSemitoneBands, sorted.begin());
+  std::nth_element(sorted.begin(), sorted.begin() + kSemitoneBands / 2, sorted.end());
+  float median = sorted[kSemitoneBands / 2];
   Spectrum s;
-  double mean = 0;
-  for (int b = 0; b < kSemitoneBands; ++b) s[b] = bands[b], mean += bands[b];
-  mean /= kSemitoneBands;
-  for (double& v : s) v -= mean;
+  for (int b = 0; b < kSemitoneBands; ++b) s[b] = std::max(0.0f, bands[b] - median);
   return s;
 }
 
@@ -77,18 +83,16 @@ double correlation(const Spectrum& a, const Spectrum& b) {
 struct Pick {
   const Slot* slot;
   Spectrum body;
+  double level = 0;  // mean log magnitude of the body
   double pitch = 0;  // semitones above 80 Hz
   double hold = 0;   // seconds its sound lasts
 };
 
-Spectrum body_of(const SpectralCurves& curves, long long frame) {
-  Spectrum sum{};
-  long long last = static_cast<long long>(curves.frames()) - 1;
-  for (int k = 1; k <= kBodyFrames; ++k) {
-    Spectrum s = centred(curves.semitone_frame(static_cast<size_t>(std::min(last, frame + k))));
-    for (int b = 0; b < kSemitoneBands; ++b) sum[b] += s[b] / kBodyFrames;
-  }
-  return sum;
+// The log of the frame's summed magnitude.
+double level_of(const float* bands) {
+  double sum = 0;
+  for (int b = 0; b < kSemitoneBands; ++b) sum += std::expm1(double(bands[b]));
+  return std::log(sum + 1e-9);
 }
 
 // The strongest pitch by harmonic sum, refined between semitones.
@@ -104,41 +108,55 @@ double pitch_of(const Spectrum& body) {
   return best + (bend < 0 ? 0.5 * (a - c) / bend : 0.0);
 }
 
-// How long the sound of a note lasts, up to `until` seconds.
-double hold_of(const SpectralCurves& curves, const Pick& pick, double until) {
-  long long start = pick.slot->frame + kBodyFrames + 1;
-  long long end = std::min(static_cast<long long>(curves.frames()) - 1, std::llround(curves.frame_at(until)));
-  double recent = 1.0;
-  long long f = start;
-  for (; f <= end; ++f) {
-    double similarity = correlation(pick.body, centred(curves.semitone_frame(static_cast<size_t>(f))));
-    recent += (similarity - recent) / kHoldSmoothing;
-    if (recent < kHoldSimilarity) break;
+Pick pick_at(const SpectralCurves& curves, const Slot& slot) {
+  Pick pick{&slot, {}};
+  long long last = static_cast<long long>(curves.frames()) - 1;
+  for (int k = kBodyFirst; k < kBodyFirst + kBodyFrames; ++k) {
+    const float* bands = curves.semitone_frame(static_cast<size_t>(std::min(last, slot.frame + k)));
+    Spectrum s = partials(bands);
+    for (int b = 0; b < kSemitoneBands; ++b) pick.body[b] += s[b] / kBodyFrames;
+    pick.level += level_of(bands) / kBodyFrames;
   }
-  return std::max(0.0, curves.time_of(double(f)) - pick.slot->time);
+  pick.pitch = pitch_of(pick.body);
+  return pick;
 }
 
+// How long the sound of a note lasts: until its spectrum stays unlike the
+// attack's, or its level stays well below it, for a while (a drum hit over
+// a held chord is a short dip, not its end).
+double hold_of(const SpectralCurves& curves, const Pick& pick, double until) {
+  long long start = pick.slot->frame + kBodyFirst + kBodyFrames;
+  double reach = std::min(kLongestHold, until - pick.slot->time);
+  long long end =
+      std::min(static_cast<long long>(curves.frames()) - 1, pick.slot->frame + std::llround(reach * curves.frame_rate));
+  long long tolerated = std::llround(kHoldBreakSeconds * curves.frame_rate);
+  double similar = 1.0, loud = pick.level;
+  long long fading_since = -1, f = start;
+  for (; f <= end; ++f) {
+    const float* bands = curves.semitone_frame(static_cast<size_t>(f));
+    similar += (correlation(pick.body, partials(bands)) - similar) / kHoldSmoothing;
+    loud += (level_of(bands) - loud) / kHoldSmoothing;
+    if (similar >= kHoldSimilarity && loud >= pick.level - kHoldDrop) {
+      fading_since = -1;
+    } else if (fading_since < 0) {
+      fading_since = f;
+    } else if (f - fading_since >= tolerated) {
+      break;
+    }
+  }
+  long long last = fading_since >= 0 ? fading_since : f;
+  return std::max(0.0, double(last - pick.slot->frame) / curves.frame_rate);
+}
+
+// Sulit's notes: every slot the model finds likely. A note's sound is
+// followed up to the next one at most: another attack ends a hold.
 std::vector<Pick> sulit_picks(const SpectralCurves& curves, const std::vector<Slot>& slots) {
   std::vector<Pick> picks;
-  for (const Slot& slot : slots) {
-    if (slot.chance < kSulitChance) continue;
-    Pick pick{&slot, body_of(curves, slot.frame)};
-    pick.pitch = pitch_of(pick.body);
-    picks.push_back(pick);
-  }
+  for (const Slot& slot : slots)
+    if (slot.chance >= kSulitChance) picks.push_back(pick_at(curves, slot));
   for (size_t i = 0; i < picks.size(); ++i) {
-    double next = i + 1 < picks.size() ? picks[i + 1].slot->time : curves.time_of(double(curves.frames() - 1));
+    double next = i + 1 < picks.size() ? picks[i + 1].slot->time : picks[i].slot->time + kLongestHold;
     picks[i].hold = hold_of(curves, picks[i], next);
-  }
-  if (getenv("AC_DEBUG")) {
-    int c[4] = {0, 0, 0, 0}, fast = 0;
-    for (size_t i = 1; i < picks.size(); ++i) {
-      double r = correlation(picks[i].body, picks[i - 1].body);
-      bool quick = picks[i].slot->time - picks[i - 1].slot->time < 7 / 60.0;
-      fast += quick;
-      if (quick) for (int k = 0; k < 4; ++k) c[k] += r >= 0.8 + 0.05 * k;
-    }
-    fprintf(stderr, "picks %zu quick %d same>=.80 %d .85 %d .90 %d .95 %d\n", picks.size(), fast, c[0], c[1], c[2], c[3]);
   }
   return picks;
 }
@@ -170,6 +188,10 @@ std::vector<const Pick*> level_picks(const std::vector<Pick>& picks, const Level
   return kept;
 }
 
+bool same_sound(const Pick& a, const Pick& b) {
+  return std::abs(a.pitch - b.pitch) <= kSamePitch && correlation(a.body, b.body) >= kSameSound;
+}
+
 // Lanes wanted by the melody's contour, before any lane is found busy.
 std::vector<int> contour_lanes(const std::vector<const Pick*>& picks, int lanes) {
   std::vector<int> wanted(picks.size(), lanes / 2);
@@ -180,7 +202,7 @@ std::vector<int> contour_lanes(const std::vector<const Pick*>& picks, int lanes)
     while (hi_edge < picks.size() && picks[hi_edge]->slot->time <= t + kContourSeconds) ++hi_edge;
     double lo = picks[i]->pitch, hi = lo;
     for (size_t j = lo_edge; j < hi_edge; ++j) lo = std::min(lo, picks[j]->pitch), hi = std::max(hi, picks[j]->pitch);
-    if (i > 0 && correlation(picks[i]->body, picks[i - 1]->body) >= kSameSound) {
+    if (i > 0 && same_sound(*picks[i], *picks[i - 1])) {
       wanted[i] = wanted[i - 1];
     } else if (hi - lo >= kNarrowestRange) {
       wanted[i] = static_cast<int>(std::lround((lanes - 1) * (picks[i]->pitch - lo) / (hi - lo)));
@@ -199,8 +221,10 @@ class LaneBook {
   void tap(int lane, int frame) { free_from_[lane] = frame; }
   void hold(int lane, int end_frame) { free_from_[lane] = end_frame + kFramesAfterHold - kHardLaneGapFrames; }
 
-  // The free lane nearest to `wanted` (ties towards `lean`), -1 if none.
+  // The wanted lane if its fret can take the note at all, else the free lane
+  // nearest to it (ties towards `lean`), roomier ones first; -1 if none.
   int nearest_free(int wanted, int frame, int lanes, int lean, int avoid) const {
+    if (wanted != avoid && free_at(wanted, frame, kHardLaneGapFrames)) return wanted;
     for (int gap : {kEasyLaneGapFrames, kHardLaneGapFrames}) {
       for (int distance = 0; distance < lanes; ++distance) {
         for (int sign : {lean, -lean}) {
@@ -233,14 +257,14 @@ std::vector<NoteEvent> place_level(const std::vector<const Pick*>& picks, const 
   int previous = rule.lanes / 2;
   for (size_t i = 0; i < picks.size(); ++i) {
     const Pick& pick = *picks[i];
-    int frame = play::frame_of_seconds(pick.slot->time + kOnsetLatency);
+    int frame = play::frame_of_seconds(pick.slot->time);
     int lean = wanted[i] >= previous ? 1 : -1;
     int lane = book.nearest_free(wanted[i], frame, rule.lanes, lean, -1);
     if (lane < 0) continue;
     double next = i + 1 < picks.size() ? picks[i + 1]->slot->time : 1e30;
     double sustain = std::min(pick.hold, next - pick.slot->time - kHoldRelease);
     if (sustain < kShortestHold) sustain = 0;
-    NoteEvent note{pick.slot->time + kOnsetLatency, lane, sustain};
+    NoteEvent note{pick.slot->time, lane, sustain};
     auto book_note = [&](const NoteEvent& n) {
       if (n.sustain > 0) {
         book.hold(n.lane, play::frame_of_seconds(n.time + n.sustain) + 1);
@@ -277,9 +301,7 @@ AutoChart write_charts(const SpectralCurves& curves, const BeatGrid& grid, const
   std::vector<Pick> picks = sulit_picks(curves, slots);
   for (int level = 0; level < kLevelCount; ++level) {
     const LevelRule& rule = kLevelRules[level];
-    auto kept = level_picks(picks, rule, grid.tatum_seconds);
-    chart.levels[level] = place_level(kept, rule);
-    if (getenv("AC_DEBUG")) fprintf(stderr, "level %d picks %zu placed %zu\n", level, kept.size(), chart.levels[level].size());
+    chart.levels[level] = place_level(level_picks(picks, rule, grid.tatum_seconds), rule);
   }
   return chart;
 }

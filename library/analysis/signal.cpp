@@ -8,8 +8,6 @@ namespace lajur::analysis {
 namespace {
 
 constexpr double kAnalysisRate = 22050.0;
-// A song is brought to this RMS level, so that the log-compressed spectra
-// of a quiet master and a loud one compare.
 constexpr double kTargetRms = 0.25;
 constexpr double kSilentRms = 1e-6;
 
@@ -127,14 +125,16 @@ MonoSignal Downmix::take() {
   mix_.clear();
   source_rate_ = 0;
   taps_.clear();
-  double energy = 0;
-  for (float s : out.samples) energy += double(s) * s;
-  double rms = out.samples.empty() ? 0.0 : std::sqrt(energy / double(out.samples.size()));
-  if (rms > kSilentRms) {
-    float gain = static_cast<float>(kTargetRms / rms);
-    for (float& s : out.samples) s *= gain;
-  }
   return out;
+}
+
+void even_out_level(MonoSignal& signal) {
+  double energy = 0;
+  for (float s : signal.samples) energy += double(s) * s;
+  double rms = signal.samples.empty() ? 0.0 : std::sqrt(energy / double(signal.samples.size()));
+  if (rms <= kSilentRms) return;
+  float gain = static_cast<float>(kTargetRms / rms);
+  for (float& s : signal.samples) s *= gain;
 }
 
 }  // namespace lajur::analysis

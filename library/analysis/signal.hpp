@@ -30,7 +30,7 @@ class Downmix {
   bool begin_stem(int sample_rate);
   // Interleaved samples of the current stem, `frames` frames of `channels`.
   void add(const float* interleaved, size_t frames, int channels);
-  // The sum so far, its level evened out; the mix is empty afterwards.
+  // The sum so far; the mix is empty afterwards.
   MonoSignal take();
 
  private:
@@ -47,5 +47,9 @@ class Downmix {
 
 // The factor by which a source rate is decimated for analysis.
 int decimation_for(double source_rate);
+
+// Scales the signal to one RMS level, so that the log-compressed spectra of
+// a quiet master and a loud one compare; silence stays as it is.
+void even_out_level(MonoSignal& signal);
 
 }  // namespace lajur::analysis

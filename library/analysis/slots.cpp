@@ -18,6 +18,10 @@ constexpr size_t kMeterCycle = 8;
 constexpr size_t kMeterReach = 64;
 // The harmony is compared over this many grid steps before and after.
 constexpr double kChangeSteps = 2.0;
+constexpr double kSilentSpread = 1e-6;
+// Where the onset curve stays under half its surroundings' mean there
+// is no attack to chart, whatever else the model makes of the place.
+constexpr float kNoAttack = -0.7f;
 
 float log_ratio(double a, double b) { return static_cast<float>(std::log((a + kFloor) / (b + kFloor))); }
 
@@ -69,7 +73,10 @@ double harmonic_change(const SpectralCurves& curves, long long frame, long long 
   double dot = 0, nb = 0, na = 0;
   for (int b = 0; b < kSemitoneBands; ++b)
     dot += before[b] * after[b], nb += before[b] * before[b], na += after[b] * after[b];
-  return 1.0 - dot / (std::sqrt(nb * na) + 1e-9);
+  // Sound out of silence is all new; silence after sound is no new harmony.
+  if (na < kSilentSpread) return 0.0;
+  if (nb < kSilentSpread) return 1.0;
+  return 1.0 - dot / std::sqrt(nb * na);
 }
 
 }  // namespace
@@ -115,7 +122,7 @@ std::vector<Slot> describe_slots(const SpectralCurves& curves, const BeatGrid& g
     float left = i > 0 ? peaks[i - 1] : 0.0f, right = i + 1 < peaks.size() ? peaks[i + 1] : 0.0f;
     slots[i].features[kMeter] = static_cast<float>(std::log(meter[i] + kFloor));
     slots[i].features[kStandOut] = log_ratio(peaks[i], std::max(left, right));
-    slots[i].chance = note_chance(slots[i].features);
+    slots[i].chance = slots[i].features[kAttack] < kNoAttack ? 0.0 : note_chance(slots[i].features);
   }
   return slots;
 }

@@ -202,11 +202,15 @@ struct Sample {
   double y;
 };
 
+// Each slot's features, and whether the charter put a note on it: an expert
+// note near it once the chart's own offset from the sound is taken off.
 std::vector<Sample> samples_of(const SongRun& run) {
   std::vector<Sample> out;
+  double offset = median_offset_ms(note_times(run.analysis->result().levels[an::kSulit]), run.expert_times, kLoose) / 1000;
   for (const an::Slot& slot : run.analysis->slots()) {
-    auto it = std::lower_bound(run.expert_times.begin(), run.expert_times.end(), slot.time - kLabelTolerance);
-    bool charted = it != run.expert_times.end() && *it <= slot.time + kLabelTolerance;
+    double t = slot.time - offset;
+    auto it = std::lower_bound(run.expert_times.begin(), run.expert_times.end(), t - kLabelTolerance);
+    bool charted = it != run.expert_times.end() && *it <= t + kLabelTolerance;
     Sample s{};
     for (int k = 0; k < an::kSlotFeatureCount; ++k) s.x[k] = slot.features[k];
     s.y = charted ? 1.0 : 0.0;

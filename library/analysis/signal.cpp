@@ -58,7 +58,7 @@ bool Downmix::begin_stem(int sample_rate) {
   if (stem_) push_tail();
   stem_ = std::make_unique<Stem>();
   stem_->step = sample_rate / source_rate_;
-  stem_->history.assign(taps_.size(), 0.0f);
+  stem_->history.assign(2 * taps_.size(), 0.0f);
   return true;
 }
 
@@ -90,26 +90,27 @@ void Downmix::push(float value) {
   Stem& stem = *stem_;
   long long n = stem.input++;
   if (factor_ == 1) {
-    if (n >= static_cast<long long>(mix_.size())) mix_.resize(n + 1, 0.0f);
-    mix_[n] += value;
+    if (n >= static_cast<long long>(mix_.size())) mix_.resize(static_cast<size_t>(n) + 1, 0.0f);
+    mix_[static_cast<size_t>(n)] += value;
     return;
   }
+  // The history is kept twice over, so the newest `count` samples always lie
+  // side by side: no wrapping in the filter's loop.
   size_t count = taps_.size();
-  stem.history[n % count] = value;
+  size_t at = static_cast<size_t>(n % static_cast<long long>(count));
+  stem.history[at] = stem.history[at + count] = value;
   // Output m sits at source sample m * factor; it is ready once the
   // filter's centre has passed it by half the filter's length.
-  long long delay = static_cast<long long>(count / 2);
-  long long at = n - delay;
-  if (at < 0 || at % factor_ != 0) return;
-  double sum = 0;
-  for (size_t k = 0; k < count; ++k) {
-    long long index = n - static_cast<long long>(k);
-    if (index < 0) break;
-    sum += double(taps_[k]) * stem.history[index % count];
-  }
-  size_t m = static_cast<size_t>(at / factor_);
+  long long centre = n - static_cast<long long>(count / 2);
+  if (centre < 0 || centre % factor_ != 0) return;
+  const float* x = &stem.history[at + 1];  // oldest .. newest
+  // The taps are symmetric (and odd in number): fold the window in half.
+  size_t half = count / 2;
+  float sum = taps_[half] * x[half];
+  for (size_t k = 0; k < half; ++k) sum += taps_[k] * (x[k] + x[count - 1 - k]);
+  size_t m = static_cast<size_t>(centre / factor_);
   if (m >= mix_.size()) mix_.resize(m + 1, 0.0f);
-  mix_[m] += static_cast<float>(sum);
+  mix_[m] += sum;
 }
 
 void Downmix::push_tail() {

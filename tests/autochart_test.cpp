@@ -322,7 +322,8 @@ void expect_playable(const std::vector<an::NoteEvent>& notes, const char* level)
     EXPECT_GE(frame, free_from[n.lane]) << level << " lane " << n.lane << " at " << n.time;
     EXPECT_NE(n.time, last_time[n.lane]) << level << ": two notes in one lane at once";
     last_time[n.lane] = n.time;
-    free_from[n.lane] = n.sustain > 0 ? play::frame_of_seconds(n.time + n.sustain) + 8 : frame + play::kFlashFrames + 1;
+    free_from[n.lane] = n.sustain > 0 ? play::frame_of_seconds(n.time + n.sustain) + play::kFramesAfterHold
+                                      : frame + play::kFlashFrames + 1;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
+#include "play/lane_book.hpp"
 #include "play/lanes.hpp"
 #include "play/scoring.hpp"
 
@@ -18,10 +19,6 @@ namespace {
 using play::kLaneCount;
 
 using play::kUnitsPerSecond;
-// A fresh press after a flash is the least; players like a little more.
-constexpr int kHardLaneGapFrames = play::kFlashFrames + 1;
-constexpr int kPreferredLaneGapFrames = 12;
-constexpr int kFramesAfterTrail = 8;
 constexpr int kMinTrailSegments = 3;
 // Notes start once the activation window and the view ahead of it have
 // passed the track's start, and stop a little before the music does.
@@ -114,21 +111,9 @@ std::vector<Candidate> drum_candidates(const Song& song) {
 
 bool in_window(const Candidate& c, double until) { return c.time >= kFirstNoteSeconds && c.time <= until; }
 
-class LaneBook {
- public:
-  LaneBook() { free_from_.fill(-1000000); }
-  bool free_at(int lane, int frame, int gap) const { return frame >= free_from_[lane] + gap; }
-  void tap(int lane, int frame) { free_from_[lane] = frame; }
-  void hold(int lane, int end_frame) { free_from_[lane] = end_frame + kFramesAfterTrail - kHardLaneGapFrames; }
-  int last_use(int lane) const { return free_from_[lane]; }
-
- private:
-  std::array<int, kLaneCount> free_from_;
-};
-
 // The nearest free lane to `wanted`, not `avoid`; -1 when none is free.
-int pick_lane(const LaneBook& book, int wanted, int frame, int avoid) {
-  for (int gap : {kPreferredLaneGapFrames, kHardLaneGapFrames}) {
+int pick_lane(const play::LaneBook& book, int wanted, int frame, int avoid) {
+  for (int gap : {play::kRoomyPressFrames, play::kFreshPressFrames}) {
     for (int distance = 0; distance < kLaneCount; ++distance) {
       for (int lane : {wanted + distance, wanted - distance}) {
         if (lane < 0 || lane >= kLaneCount || lane == avoid) continue;
@@ -139,7 +124,7 @@ int pick_lane(const LaneBook& book, int wanted, int frame, int avoid) {
   return -1;
 }
 
-int drum_lane(const LaneBook& book, const Candidate& c) {
+int drum_lane(const play::LaneBook& book, const Candidate& c) {
   int a = c.low ? 0 : kLaneCount - 1, b = c.low ? 1 : kLaneCount - 2;
   return book.last_use(a) <= book.last_use(b) ? a : b;
 }
@@ -192,7 +177,7 @@ std::vector<Row> select_rows(const std::vector<Candidate>& pool, const Config& c
 }
 
 std::vector<std::vector<PlacedNote>> place_rows(const std::vector<Row>& rows, const Config& config) {
-  LaneBook book;
+  play::LaneBook book;
   std::vector<std::vector<PlacedNote>> placed;
   int hits_so_far = 0;
   for (const Row& row : rows) {

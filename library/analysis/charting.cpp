@@ -8,6 +8,7 @@
 
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
+#include "play/lane_book.hpp"
 
 namespace lajur::analysis {
 namespace {
@@ -30,12 +31,6 @@ constexpr std::array<LevelRule, kLevelCount> kLevelRules = {{
 // A chord sits on one of the stronger places of the bar.
 constexpr double kChordMeter = -0.25;
 
-// The same lane again only once its fret can flash and be pressed anew;
-// players like a little more room when another lane is free.
-constexpr int kHardLaneGapFrames = play::kFlashFrames + 1;
-constexpr int kEasyLaneGapFrames = 12;
-constexpr int kFramesAfterHold = 8;
-
 // The sound of a note is the semitone spectrum of some frames after its attack.
 constexpr int kBodyFirst = 3, kBodyFrames = 6;
 // Harmonics weighed into the pitch of a sound, and the candidates' range.
@@ -54,7 +49,7 @@ constexpr double kSameSound = 0.9;
 constexpr double kHoldSimilarity = 0.75;
 constexpr double kShortestHold = 0.3;
 // Frames after a hold before its lane takes a note, and a frame for rounding.
-constexpr double kHoldRelease = (kFramesAfterHold + 2) / play::kFramesPerSecond;
+constexpr double kHoldRelease = (play::kFramesAfterHold + 2) / play::kFramesPerSecond;
 constexpr int kHoldSmoothing = 4;
 constexpr double kHoldBreakSeconds = 0.1;
 constexpr double kHoldDrop = 1.4;  // log magnitude, about 12 dB
@@ -213,32 +208,21 @@ std::vector<int> contour_lanes(const std::vector<const Pick*>& picks, int lanes)
   return wanted;
 }
 
-// When each lane's fret can next take a note, in play frames.
-class LaneBook {
- public:
-  LaneBook() { free_from_.fill(-1000000); }
-  bool free_at(int lane, int frame, int gap) const { return frame >= free_from_[lane] + gap; }
-  void tap(int lane, int frame) { free_from_[lane] = frame; }
-  void hold(int lane, int end_frame) { free_from_[lane] = end_frame + kFramesAfterHold - kHardLaneGapFrames; }
-
-  // The wanted lane if its fret can take the note at all, else the free lane
-  // nearest to it (ties towards `lean`), roomier ones first; -1 if none.
-  int nearest_free(int wanted, int frame, int lanes, int lean, int avoid) const {
-    if (wanted != avoid && free_at(wanted, frame, kHardLaneGapFrames)) return wanted;
-    for (int gap : {kEasyLaneGapFrames, kHardLaneGapFrames}) {
-      for (int distance = 0; distance < lanes; ++distance) {
-        for (int sign : {lean, -lean}) {
-          int lane = wanted + sign * distance;
-          if (lane >= 0 && lane < lanes && lane != avoid && free_at(lane, frame, gap)) return lane;
-        }
+// The free lane for a note: the wanted one if its fret can take the note at
+// all, else the nearest to it (ties towards `lean`), roomier ones first; -1
+// if none.
+int nearest_free(const play::LaneBook& book, int wanted, int frame, int lanes, int lean, int avoid) {
+  if (wanted != avoid && book.free_at(wanted, frame)) return wanted;
+  for (int gap : {play::kRoomyPressFrames, play::kFreshPressFrames}) {
+    for (int distance = 0; distance < lanes; ++distance) {
+      for (int sign : {lean, -lean}) {
+        int lane = wanted + sign * distance;
+        if (lane >= 0 && lane < lanes && lane != avoid && book.free_at(lane, frame, gap)) return lane;
       }
     }
-    return -1;
   }
-
- private:
-  std::array<int, play::kLaneCount> free_from_;
-};
+  return -1;
+}
 
 double chord_attack_floor(const std::vector<const Pick*>& picks, double share) {
   if (share <= 0 || picks.empty()) return 1e30;
@@ -252,14 +236,14 @@ double chord_attack_floor(const std::vector<const Pick*>& picks, double share) {
 std::vector<NoteEvent> place_level(const std::vector<const Pick*>& picks, const LevelRule& rule) {
   std::vector<int> wanted = contour_lanes(picks, rule.lanes);
   double chord_floor = chord_attack_floor(picks, rule.chord_share);
-  LaneBook book;
+  play::LaneBook book;
   std::vector<NoteEvent> notes;
   int previous = rule.lanes / 2;
   for (size_t i = 0; i < picks.size(); ++i) {
     const Pick& pick = *picks[i];
     int frame = play::frame_of_seconds(pick.slot->time);
     int lean = wanted[i] >= previous ? 1 : -1;
-    int lane = book.nearest_free(wanted[i], frame, rule.lanes, lean, -1);
+    int lane = nearest_free(book, wanted[i], frame, rule.lanes, lean, -1);
     if (lane < 0) continue;
     double next = i + 1 < picks.size() ? picks[i + 1]->slot->time : 1e30;
     double sustain = std::min(pick.hold, next - pick.slot->time - kHoldRelease);
@@ -278,7 +262,7 @@ std::vector<NoteEvent> place_level(const std::vector<const Pick*>& picks, const 
     bool accent = pick.slot->features[kAttack] >= chord_floor && pick.slot->features[kMeter] >= kChordMeter;
     if (accent) {
       int partner_wanted = lane <= rule.lanes / 2 ? lane + 2 : lane - 2;
-      int partner = book.nearest_free(std::clamp(partner_wanted, 0, rule.lanes - 1), frame, rule.lanes, 1, lane);
+      int partner = nearest_free(book, std::clamp(partner_wanted, 0, rule.lanes - 1), frame, rule.lanes, 1, lane);
       if (partner >= 0) {
         NoteEvent chord{note.time, partner, 0};
         book_note(chord);

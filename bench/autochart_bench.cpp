@@ -206,7 +206,8 @@ struct Sample {
 // note near it once the chart's own offset from the sound is taken off.
 std::vector<Sample> samples_of(const SongRun& run) {
   std::vector<Sample> out;
-  double offset = median_offset_ms(note_times(run.analysis->result().levels[an::kSulit]), run.expert_times, kLoose) / 1000;
+  double offset =
+      median_offset_ms(note_times(run.analysis->result().levels[an::kSulit]), run.expert_times, kLoose) / 1000;
   for (const an::Slot& slot : run.analysis->slots()) {
     double t = slot.time - offset;
     auto it = std::lower_bound(run.expert_times.begin(), run.expert_times.end(), t - kLabelTolerance);
@@ -351,7 +352,7 @@ void builtin_songs() {
     }
     an::SongAnalysis analysis(mix.take());
     analysis.run();
-    std::vector<double> expected = test::distinct_times(music::chartableOnsets(music::loadScore(score.string())));
+    std::vector<double> expected = test::distinct_times(music::chartable_onsets(music::load_score(score.string())));
     std::vector<double> sulit = note_times(analysis.result().levels[an::kSulit]);
     test::Agreement frame = test::agreement(sulit, expected, kFrame);
     test::Agreement loose = test::agreement(sulit, expected, kLoose);

@@ -1,59 +1,28 @@
-// Plays an auto-chart level with the autoplay bot in the play test room: the
-// notes laid out as a chart places them (two units per frame, a long note's
-// trail every four units), so a test sees every miss the rules would give.
+// Every level of an auto-chart through the path any song's chart takes: the
+// library's conversion under the rules of play, then a real song room with
+// the bot playing. The game's own charts must lose nothing to the rules.
 #pragma once
 
-#include <cmath>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "library/analysis/charting.hpp"
-#include "play/chart_placement.hpp"
-#include "play/rig.hpp"
-#include "tests/chart_maker.hpp"
-#include "tests/play_fixture.hpp"
+#include "library/auto_chart.hpp"
+#include "library/convert.hpp"
+#include "tests/library_play.hpp"
 
 namespace lajur::test {
 
-// Segments of trail a hold of `seconds` gets, 0 when too short to hold.
-inline int trail_segments(double seconds) {
-  int segments = static_cast<int>(std::floor(seconds * play::kUnitsPerSecond / play::kTrailSpacing));
-  return segments >= 3 ? segments : 0;
-}
-
-inline std::vector<ChartNote> chart_notes(const std::vector<analysis::NoteEvent>& notes, double lead) {
-  std::vector<ChartNote> out;
-  for (const analysis::NoteEvent& n : notes) {
-    ChartNote c{n.lane, lead + play::kRigSpeed * play::frame_of_seconds(n.time)};
-    c.trail = trail_segments(n.sustain);
-    c.is_long = c.trail > 0;
-    out.push_back(c);
+inline void expect_every_level_played_perfectly(const analysis::AutoChart& chart) {
+  library::SongChart song = library::song_chart_of(chart);
+  constexpr library::Difficulty kDifficultyOf[] = {library::kEasy, library::kMedium, library::kHard};
+  for (int level = 0; level < analysis::kLevelCount; ++level) {
+    SCOPED_TRACE(analysis::kLevelNames[level]);
+    const library::ConvertedChart c = library::convert(song.notes[kDifficultyOf[level]], {});
+    EXPECT_EQ(c.read, static_cast<int>(chart.levels[level].size()));
+    EXPECT_EQ(c.left_out_total(), 0);
+    EXPECT_EQ(c.notes, c.read);
+    expect_perfect_play(chart_text(c.objects), c.notes);
   }
-  return out;
-}
-
-struct BotPlay {
-  int notes = 0, hits = 0, misses = 0;
-  double score = 0, perfect = 0;
-};
-
-inline BotPlay play_with_bot(const std::vector<analysis::NoteEvent>& notes) {
-  constexpr double kLead = 100;  // room for the activation window to wake the first notes
-  std::vector<ChartNote> chart = chart_notes(notes, kLead);
-  PlayFixture p;
-  p.game().set_autoplay(true);
-  double far = 0;
-  for (const ChartNote& n : chart) {
-    if (n.is_long) {
-      p.long_note(n.lane, n.ahead, n.trail);
-    } else {
-      p.tap(n.lane, n.ahead);
-    }
-    far = std::max(far, n.ahead + n.trail * play::kTrailSpacing);
-  }
-  p.world().sleep_all(play::rig_kinds().chart);
-  p.step(static_cast<int>(far / play::kRigSpeed) + 60);
-  return {static_cast<int>(chart.size()), static_cast<int>(p.g().dapat), static_cast<int>(p.g().tinggal), p.score(),
-          perfect_score(chart)};
 }
 
 }  // namespace lajur::test

@@ -1,11 +1,14 @@
 #include "tests/autochart_songs.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "library/analysis/ogg_decode.hpp"
+#include "library/midi.hpp"
+#include "library/song_folder.hpp"
 
 namespace lajur::test {
 
@@ -29,7 +32,7 @@ std::vector<RealSong> find_real_songs(const std::string& root) {
 analysis::MonoSignal mix_stems(const std::string& dir, std::string* error) {
   analysis::Downmix mix;
   int stems = 0;
-  for (const char* stem : kStemNames) {
+  for (std::string_view stem : library::kStemNames) {
     fs::path path = fs::path(dir) / (std::string(stem) + ".ogg");
     std::error_code ec;
     if (!fs::exists(path, ec)) continue;
@@ -42,29 +45,17 @@ analysis::MonoSignal mix_stems(const std::string& dir, std::string* error) {
   return mix.take();
 }
 
-// Until the game reads notes.mid itself, Debian's python3-mido reads it:
-// note-ons and offs of the expert notes with their times in seconds.
 std::vector<ExpertNote> expert_notes(const RealSong& song, std::string* error) {
-  static const char* kScript =
-      "import mido,sys\n"
-      "t=0.0;on={}\n"
-      "for m in mido.MidiFile(sys.argv[1]):\n"
-      "  t+=m.time\n"
-      "  if m.type not in('note_on','note_off') or not 96<=m.note<=100: continue\n"
-      "  if m.type=='note_on' and m.velocity>0: on[m.note]=t\n"
-      "  elif m.note in on: s=on.pop(m.note); print('%.6f %d %.6f'%(s,m.note-96,t-s))\n";
-  std::string command = "/usr/bin/python3 -c \"$LAJUR_MIDO_SCRIPT\" '" + song.dir + "/notes.mid'";
-  setenv("LAJUR_MIDO_SCRIPT", kScript, 1);
   std::vector<ExpertNote> notes;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    if (error) *error = "cannot run python3";
+  std::string path = song.dir + "/notes.mid";
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Parsed<library::SongChart> chart = library::read_midi(bytes);
+  if (!chart) {
+    if (error) *error = path + ": " + chart.error();
     return notes;
   }
-  ExpertNote n;
-  while (std::fscanf(pipe, "%lf %d %lf", &n.time, &n.lane, &n.sustain) == 3) notes.push_back(n);
-  int status = pclose(pipe);
-  if (status != 0 && error) *error = song.dir + "/notes.mid: python3-mido could not read it";
+  for (const library::SourceNote& n : chart->notes[library::kExpert]) notes.push_back({n.seconds, n.fret, n.sustain});
   std::sort(notes.begin(), notes.end(), [](const ExpertNote& a, const ExpertNote& b) { return a.time < b.time; });
   return notes;
 }

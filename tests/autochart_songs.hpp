@@ -11,8 +11,6 @@
 namespace lajur::test {
 
 inline constexpr const char* kInstalledSongs = "/usr/share/games/fretsonfire/data/songs";
-// The stems a song folder may have, mixed together for the analysis.
-inline constexpr const char* kStemNames[] = {"song", "guitar", "rhythm", "bass", "drums", "keys", "vocals"};
 
 struct RealSong {
   std::string name;  // the folder's name
@@ -22,7 +20,7 @@ struct RealSong {
 // Every folder under `root` (two levels at most) that has a notes.mid, by name.
 std::vector<RealSong> find_real_songs(const std::string& root);
 
-// The song's stems summed; empty with `error` set when none decodes.
+// The song's OGG stems summed; empty with `error` set when none decodes.
 analysis::MonoSignal mix_stems(const std::string& dir, std::string* error);
 
 struct ExpertNote {
@@ -30,7 +28,7 @@ struct ExpertNote {
   int lane = 0;
   double sustain = 0;
 };
-// The expert notes (96 to 100) of the folder's notes.mid, by time.
+// The expert notes of the folder's notes.mid as the game reads them, by time.
 std::vector<ExpertNote> expert_notes(const RealSong& song, std::string* error);
 
 // Distinct times of notes, ascending (a chord counts once).

@@ -108,12 +108,7 @@ TEST_P(AutoChartRealSong, SulitIsAboutAsDenseAsTheExpertAndTheBotPlaysEveryLevel
     if (it->name == e.song) low = e.low, high = e.high;
   EXPECT_GE(ratio, low);
   EXPECT_LE(ratio, high);
-  for (int level = 0; level < an::kLevelCount; ++level) {
-    test::BotPlay play = test::play_with_bot(a.analysis->result().levels[level]);
-    EXPECT_EQ(play.misses, 0) << an::kLevelNames[level];
-    EXPECT_EQ(play.hits, play.notes) << an::kLevelNames[level];
-    EXPECT_EQ(play.score, play.perfect) << an::kLevelNames[level];
-  }
+  test::expect_every_level_played_perfectly(a.analysis->result());
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, AutoChartRealSong,
@@ -141,7 +136,7 @@ TEST(AutoChartBuiltinSongs, SulitLandsOnTheScoresNoteStartsWithinAFrame) {
     an::SongAnalysis analysis(mix.take());
     analysis.run();
     std::vector<double> expected =
-        test::distinct_times(music::chartableOnsets(music::loadScore(entry.path().string())));
+        test::distinct_times(music::chartable_onsets(music::load_score(entry.path().string())));
     all += test::agreement(sulit_times(analysis), expected, 1.0 / 60);
     ++songs;
   }

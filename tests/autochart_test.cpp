@@ -16,6 +16,7 @@
 #include "library/analysis/ogg_decode.hpp"
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
+#include "play/lane_book.hpp"
 #include "tests/autochart_play.hpp"
 #include "tests/autochart_synth.hpp"
 #include "tests/test_support.hpp"
@@ -334,17 +335,10 @@ TEST(Charts, EveryLevelLetsEachFretTakeItsNextNote) {
     expect_playable(analysed(job).result().levels[level], an::kLevelNames[level]);
 }
 
-TEST(Charts, TheBotPlaysEveryLevelWithoutAMiss) {
+TEST(Charts, EveryLevelConvertsWholeAndTheBotPlaysItWithoutAMiss) {
   Melody m = busy_song();
   an::SongAnalysis job(m.song.signal());
-  analysed(job);
-  for (int level = 0; level < an::kLevelCount; ++level) {
-    test::BotPlay play = test::play_with_bot(job.result().levels[level]);
-    EXPECT_GT(play.notes, 20) << an::kLevelNames[level];
-    EXPECT_EQ(play.misses, 0) << an::kLevelNames[level];
-    EXPECT_EQ(play.hits, play.notes) << an::kLevelNames[level];
-    EXPECT_EQ(play.score, play.perfect) << an::kLevelNames[level];
-  }
+  test::expect_every_level_played_perfectly(analysed(job).result());
 }
 
 // [SECTION] The job

@@ -8,10 +8,12 @@
 //   const analysis::AutoChart& charts = job.result();
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "library/analysis/attacks.hpp"
 #include "library/analysis/beats.hpp"
 #include "library/analysis/charting.hpp"
 #include "library/analysis/signal.hpp"
@@ -34,7 +36,7 @@ class SongAnalysis {
     while (step(1u << 20)) {
     }
   }
-  bool done() const { return stage_ == Stage::kDone; }
+  bool done() const { return stage_ == kDone; }
   // From 0 to 1, growing with the work done.
   double progress() const;
 
@@ -47,21 +49,28 @@ class SongAnalysis {
   double attack_lag() const { return attack_lag_; }
 
  private:
-  enum class Stage { kSpectrum, kTempo, kBeats, kCharts, kDone };
-  double done_units() const;
+  enum Stage : int { kSpectrum, kTempo, kBeats, kSlots, kLag, kCharts, kDone };
+  template <class Job>
+  bool advance(Job& job, double& budget);
+  void start(Stage next);
+  double stage_fraction() const;
 
   MonoSignal signal_;
   double seconds_ = 0;
-  Stage stage_ = Stage::kSpectrum;
+  Stage stage_ = kSpectrum;
+  std::array<double, kDone> weight_{};  // each stage's share of the whole
   std::unique_ptr<SpectralPass> spectrum_;
   SpectralCurves curves_;
+  std::unique_ptr<TempoSearch> tempo_;
   std::vector<float> periods_;
   std::unique_ptr<BeatTracker> tracker_;
   BeatGrid grid_;
+  std::unique_ptr<SlotDescription> describer_;
   std::vector<Slot> slots_;
-  AutoChart chart_;
-  double beat_seconds_ = 0;
+  std::unique_ptr<AttackLag> lagger_;
   double attack_lag_ = 0;
+  std::unique_ptr<ChartWriter> writer_;
+  AutoChart chart_;
 };
 
 }  // namespace lajur::analysis

@@ -176,48 +176,76 @@ double best_lag(const std::vector<double>& ac, double shortest, double longest, 
 
 }  // namespace
 
-double estimate_beat_period(const std::vector<float>& onset, double frame_rate) {
-  size_t longest = static_cast<size_t>(std::ceil(2 * frame_rate * 60 / kSlowestBpm)) + 2;
-  if (onset.size() <= longest) return 0.0;
-  std::vector<double> ac = autocorrelation(rises_of(onset, frame_rate), 0, onset.size(), longest);
-  if (ac[0] <= 0) return 0.0;
-  double lag = best_lag(ac, frame_rate * 60 / kFastestBpm, frame_rate * 60 / kSlowestBpm,
-                        frame_rate * 60 / kPreferredBpm, kPreferenceOctaves);
-  return lag / frame_rate;
+TempoSearch::TempoSearch(const std::vector<float>& onset, double frame_rate)
+    : frame_rate_(frame_rate), rises_(rises_of(onset, frame_rate)) {
+  size_t n = rises_.size();
+  longest_lag_ = static_cast<size_t>(std::ceil(2 * frame_rate * 60 / kSlowestBpm)) + 2;
+  if (n <= longest_lag_) longest_lag_ = 0;
+  ac_.assign(longest_lag_ + 1, 0.0);
+  window_ = static_cast<size_t>(kLocalWindowSeconds * frame_rate);
+  hop_ = std::max<size_t>(1, static_cast<size_t>(kLocalHopSeconds * frame_rate));
+  windows_ = n >= window_ ? (n - window_) / hop_ + 1 : 0;
 }
 
-std::vector<float> local_beat_periods(const std::vector<float>& onset, double frame_rate, double beat_seconds) {
-  size_t n = onset.size();
-  double period = beat_seconds * frame_rate;
-  std::vector<float> periods(n, static_cast<float>(period));
-  size_t window = static_cast<size_t>(kLocalWindowSeconds * frame_rate);
-  size_t hop = static_cast<size_t>(kLocalHopSeconds * frame_rate);
-  size_t longest = static_cast<size_t>(std::ceil(2 * period * kLocalRange)) + 2;
-  if (n < window || hop == 0) return periods;
-  std::vector<float> rises = rises_of(onset, frame_rate);
-  std::vector<double> centres, found;
-  for (size_t from = 0; from + window <= n; from += hop) {
-    std::vector<double> ac = autocorrelation(rises, from, from + window, longest);
-    centres.push_back(double(from) + double(window) / 2);
-    found.push_back(ac[0] > 0 ? best_lag(ac, period / kLocalRange, period * kLocalRange, period, kLocalOctaves)
-                              : period);
+size_t TempoSearch::total_items() const { return longest_lag_ == 0 ? 0 : longest_lag_ + 1 + windows_; }
+
+double TempoSearch::item_cost() const {
+  // One unit is about a spectral frame's work, some 20 000 multiplications.
+  constexpr double kProductsPerUnit = 20000;
+  if (done_ <= longest_lag_) return double(rises_.size()) / kProductsPerUnit;
+  return double(window_) * double(local_longest_ + 1) / kProductsPerUnit;
+}
+
+bool TempoSearch::step(size_t items) {
+  size_t total = total_items();
+  for (size_t end = std::min(total, done_ + items); done_ < end; ++done_) {
+    if (done_ <= longest_lag_) {
+      double sum = 0;
+      for (size_t i = 0; i + done_ < rises_.size(); ++i) sum += double(rises_[i]) * rises_[i + done_];
+      ac_[done_] = sum;
+      if (done_ == longest_lag_) choose_period();
+    } else if (beat_seconds_ > 0) {
+      size_t from = (done_ - longest_lag_ - 1) * hop_;
+      std::vector<double> ac = autocorrelation(rises_, from, from + window_, local_longest_);
+      double period = beat_seconds_ * frame_rate_;
+      centres_.push_back(double(from) + double(window_) / 2);
+      found_.push_back(ac[0] > 0 ? best_lag(ac, period / kLocalRange, period * kLocalRange, period, kLocalOctaves)
+                                 : period);
+    }
   }
+  return done_ < total;
+}
+
+void TempoSearch::choose_period() {
+  if (ac_[0] <= 0) return;
+  for (double& v : ac_) v /= ac_[0];
+  double lag = best_lag(ac_, frame_rate_ * 60 / kFastestBpm, frame_rate_ * 60 / kSlowestBpm,
+                        frame_rate_ * 60 / kPreferredBpm, kPreferenceOctaves);
+  beat_seconds_ = lag / frame_rate_;
+  local_longest_ = static_cast<size_t>(std::ceil(2 * lag * kLocalRange)) + 2;
+}
+
+std::vector<float> TempoSearch::periods() const {
+  size_t n = rises_.size();
+  double period = beat_seconds_ * frame_rate_;
+  std::vector<float> periods(n, static_cast<float>(period));
+  if (found_.empty()) return periods;
   // A median of three windows, so one odd window does not bend the beats.
-  std::vector<double> smooth(found.size());
-  for (size_t i = 0; i < found.size(); ++i) {
-    std::vector<double> near(found.begin() + static_cast<long long>(i > 0 ? i - 1 : 0),
-                             found.begin() + static_cast<long long>(std::min(found.size(), i + 2)));
+  std::vector<double> smooth(found_.size());
+  for (size_t i = 0; i < found_.size(); ++i) {
+    std::vector<double> near(found_.begin() + static_cast<long long>(i > 0 ? i - 1 : 0),
+                             found_.begin() + static_cast<long long>(std::min(found_.size(), i + 2)));
     smooth[i] = median_of(near);
   }
   for (size_t f = 0; f < n; ++f) {
-    auto it = std::lower_bound(centres.begin(), centres.end(), double(f));
-    size_t j = static_cast<size_t>(it - centres.begin());
+    auto it = std::lower_bound(centres_.begin(), centres_.end(), double(f));
+    size_t j = static_cast<size_t>(it - centres_.begin());
     if (j == 0) {
       periods[f] = static_cast<float>(smooth.front());
-    } else if (j == centres.size()) {
+    } else if (j == centres_.size()) {
       periods[f] = static_cast<float>(smooth.back());
     } else {
-      double t = (double(f) - centres[j - 1]) / (centres[j] - centres[j - 1]);
+      double t = (double(f) - centres_[j - 1]) / (centres_[j] - centres_[j - 1]);
       periods[f] = static_cast<float>(smooth[j - 1] + (smooth[j] - smooth[j - 1]) * t);
     }
   }

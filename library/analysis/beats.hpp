@@ -24,24 +24,46 @@ struct BeatGrid {
   void shift(double seconds);
 };
 
-// The beat period in seconds (0 when the curve is too short to tell).
-double estimate_beat_period(const std::vector<float>& onset, double frame_rate);
+// The tempo, in slices: the song's beat period from the autocorrelation of
+// its onsets (one lag a slice), then the period near each part of the song
+// from windows of some seconds (one window a slice), so that a change of
+// tempo moves it.
+class TempoSearch {
+ public:
+  TempoSearch(const std::vector<float>& onset, double frame_rate);
+  bool step(size_t items);  // false once every lag and window is done
+  size_t total_items() const;
+  size_t done_items() const { return done_; }
+  double item_cost() const;  // of the next item, in spectral frames' work
+  // Once done: the song's beat period (0 when no beat was found), and the
+  // period near each frame, in frames.
+  double beat_seconds() const { return beat_seconds_; }
+  std::vector<float> periods() const;
 
-// The beat period near each frame, in frames: the song's period followed
-// through windows of some seconds, so a tempo change moves it.
-std::vector<float> local_beat_periods(const std::vector<float>& onset, double frame_rate, double beat_seconds);
+ private:
+  void choose_period();
+
+  double frame_rate_;
+  std::vector<float> rises_;
+  std::vector<double> ac_;
+  size_t longest_lag_ = 0, local_longest_ = 0, window_ = 0, hop_ = 1, windows_ = 0, done_ = 0;
+  double beat_seconds_ = 0;
+  std::vector<double> centres_, found_;
+};
 
 // Beats by dynamic programming, one frame at a time.
 class BeatTracker {
  public:
   BeatTracker(const std::vector<float>& onset, const std::vector<float>& periods);
   bool step(size_t frames);  // false once the last frame is done
-  size_t total_frames() const { return score_.size(); }
-  size_t done_frames() const { return next_; }
+  size_t total_items() const { return score_.size(); }
+  size_t done_items() const { return next_; }
+  double item_cost() const { return kFrameCost; }
   // Frame numbers of the beats, once every frame is done.
   std::vector<size_t> beat_frames() const;
 
  private:
+  static constexpr double kFrameCost = 0.01;  // a spectral frame's work per frame tracked
   struct Steps {
     size_t shortest = 1;
     std::vector<float> penalty;  // by gap, from the shortest

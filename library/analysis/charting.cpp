@@ -143,19 +143,6 @@ double hold_of(const SpectralCurves& curves, const Pick& pick, double until) {
   return std::max(0.0, double(last - pick.slot->frame) / curves.frame_rate);
 }
 
-// Sulit's notes: every slot the model finds likely. A note's sound is
-// followed up to the next one at most: another attack ends a hold.
-std::vector<Pick> sulit_picks(const SpectralCurves& curves, const std::vector<Slot>& slots) {
-  std::vector<Pick> picks;
-  for (const Slot& slot : slots)
-    if (slot.chance >= kSulitChance) picks.push_back(pick_at(curves, slot));
-  for (size_t i = 0; i < picks.size(); ++i) {
-    double next = i + 1 < picks.size() ? picks[i + 1].slot->time : picks[i].slot->time + kLongestHold;
-    picks[i].hold = hold_of(curves, picks[i], next);
-  }
-  return picks;
-}
-
 // The level's notes: the likeliest first, none closer than the level allows.
 std::vector<const Pick*> level_picks(const std::vector<Pick>& picks, const LevelRule& rule, double tatum) {
   std::vector<const Pick*> kept;
@@ -278,16 +265,54 @@ std::vector<NoteEvent> place_level(const std::vector<const Pick*>& picks, const 
 
 }  // namespace
 
-AutoChart write_charts(const SpectralCurves& curves, const BeatGrid& grid, const std::vector<Slot>& slots) {
+// Sulit's notes are every slot the model finds likely. A note's sound is
+// followed up to the next one at most: another attack ends a hold.
+struct ChartWriter::State {
+  const SpectralCurves& curves;
+  const BeatGrid& grid;
+  std::vector<Pick> picks;
+  size_t held = 0;
   AutoChart chart;
-  chart.beat_seconds = grid.beat_seconds;
-  chart.tatum_seconds = grid.tatum_seconds;
-  std::vector<Pick> picks = sulit_picks(curves, slots);
-  for (int level = 0; level < kLevelCount; ++level) {
-    const LevelRule& rule = kLevelRules[level];
-    chart.levels[level] = place_level(level_picks(picks, rule, grid.tatum_seconds), rule);
+};
+
+ChartWriter::ChartWriter(const SpectralCurves& curves, const BeatGrid& grid, const std::vector<Slot>& slots)
+    : state_(std::make_unique<State>(State{curves, grid, {}, 0, {}})) {
+  for (const Slot& slot : slots)
+    if (slot.chance >= kSulitChance) state_->picks.push_back(pick_at(curves, slot));
+  state_->chart.beat_seconds = grid.beat_seconds;
+  state_->chart.tatum_seconds = grid.tatum_seconds;
+}
+
+ChartWriter::~ChartWriter() = default;
+
+size_t ChartWriter::total_items() const { return state_->picks.size() + 1; }
+size_t ChartWriter::done_items() const { return state_->held + (done_ ? 1 : 0); }
+
+bool ChartWriter::step(size_t items) {
+  State& s = *state_;
+  for (size_t end = std::min(s.picks.size(), s.held + items); s.held < end; ++s.held) {
+    Pick& pick = s.picks[s.held];
+    double next = s.held + 1 < s.picks.size() ? s.picks[s.held + 1].slot->time : pick.slot->time + kLongestHold;
+    pick.hold = hold_of(s.curves, pick, next);
   }
-  return chart;
+  if (s.held < s.picks.size()) return true;
+  if (!done_) {
+    for (int level = 0; level < kLevelCount; ++level) {
+      const LevelRule& rule = kLevelRules[level];
+      s.chart.levels[level] = place_level(level_picks(s.picks, rule, s.grid.tatum_seconds), rule);
+    }
+    done_ = true;
+  }
+  return false;
+}
+
+AutoChart ChartWriter::take() { return std::move(state_->chart); }
+
+AutoChart write_charts(const SpectralCurves& curves, const BeatGrid& grid, const std::vector<Slot>& slots) {
+  ChartWriter writer(curves, grid, slots);
+  while (writer.step(1u << 20)) {
+  }
+  return writer.take();
 }
 
 }  // namespace lajur::analysis

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "library/analysis/beats.hpp"
@@ -32,6 +34,29 @@ struct AutoChart {
   std::array<std::vector<NoteEvent>, kLevelCount> levels;
 };
 
+// The three charts, in slices: each likely slot's sound followed for its
+// hold, one slot a slice, then the levels laid out.
+class ChartWriter {
+ public:
+  ChartWriter(const SpectralCurves& curves, const BeatGrid& grid, const std::vector<Slot>& slots);
+  ~ChartWriter();
+  ChartWriter(const ChartWriter&) = delete;
+  ChartWriter& operator=(const ChartWriter&) = delete;
+
+  bool step(size_t items);  // false once the charts are written
+  size_t total_items() const;
+  size_t done_items() const;
+  double item_cost() const { return kHoldCost; }
+  AutoChart take();  // once done
+
+ private:
+  static constexpr double kHoldCost = 5;  // of a spectral frame's work
+  struct State;
+  std::unique_ptr<State> state_;
+  bool done_ = false;
+};
+
+// The same in one go.
 AutoChart write_charts(const SpectralCurves& curves, const BeatGrid& grid, const std::vector<Slot>& slots);
 
 }  // namespace lajur::analysis

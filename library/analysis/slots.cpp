@@ -92,39 +92,49 @@ double note_chance(const std::array<float, kSlotFeatureCount>& features, const N
   return 1.0 / (1.0 + std::exp(-z));
 }
 
-std::vector<Slot> describe_slots(const SpectralCurves& curves, const BeatGrid& grid) {
-  std::vector<Slot> slots;
+SlotDescription::SlotDescription(const SpectralCurves& curves, const BeatGrid& grid) : curves_(curves), grid_(grid) {
   long long frames = static_cast<long long>(curves.frames());
-  if (frames < 2 * kPeakRadius + 2 || grid.tatums.empty()) return slots;
+  if (frames < 2 * kPeakRadius + 2) return;
   size_t context = static_cast<size_t>(kContextSeconds * curves.frame_rate);
-  std::vector<float> flux_context = moving_average(curves.flux, context);
-  std::vector<float> high_context = moving_average(curves.high_flux, context);
-  std::vector<float> mid_context = moving_average(curves.mid_flux, context);
-  double mid_song = mean_of(curves.mid_flux);
-  long long reach = std::max(2LL, std::llround(kChangeSteps * grid.tatum_seconds * curves.frame_rate));
+  flux_context_ = moving_average(curves.flux, context);
+  high_context_ = moving_average(curves.high_flux, context);
+  mid_context_ = moving_average(curves.mid_flux, context);
+  mid_song_ = mean_of(curves.mid_flux);
+  reach_ = std::max(2LL, std::llround(kChangeSteps * grid.tatum_seconds * curves.frame_rate));
+  total_ = grid.tatums.size();
+}
 
-  std::vector<float> peaks;
-  for (double t : grid.tatums) {
+bool SlotDescription::step(size_t items) {
+  long long frames = static_cast<long long>(curves_.frames());
+  for (size_t end = std::min(total_, slots_.size() + items); slots_.size() < end;) {
     Slot slot;
-    slot.time = t;
-    slot.frame = std::clamp(std::llround(curves.frame_at(t)), 3LL, frames - 4);
-    slot.strength = peak_near(curves.flux, slot.frame, kPeakRadius);
+    slot.time = grid_.tatums[slots_.size()];
+    slot.frame = std::clamp(std::llround(curves_.frame_at(slot.time)), 3LL, frames - 4);
+    slot.strength = peak_near(curves_.flux, slot.frame, kPeakRadius);
     size_t f = static_cast<size_t>(slot.frame);
-    slot.features[kAttack] = log_ratio(slot.strength, flux_context[f]);
-    slot.features[kHighAttack] = log_ratio(peak_near(curves.high_flux, slot.frame, kPeakRadius), high_context[f]);
-    slot.features[kMidLevel] = log_ratio(mid_context[f], mid_song);
-    slot.features[kChange] = static_cast<float>(std::log(harmonic_change(curves, slot.frame, reach) + kFloor));
-    peaks.push_back(slot.strength);
-    slots.push_back(slot);
+    slot.features[kAttack] = log_ratio(slot.strength, flux_context_[f]);
+    slot.features[kHighAttack] = log_ratio(peak_near(curves_.high_flux, slot.frame, kPeakRadius), high_context_[f]);
+    slot.features[kMidLevel] = log_ratio(mid_context_[f], mid_song_);
+    slot.features[kChange] = static_cast<float>(std::log(harmonic_change(curves_, slot.frame, reach_) + kFloor));
+    slots_.push_back(slot);
   }
+  if (slots_.size() < total_) return true;
+  if (!finished_) finish();
+  return false;
+}
+
+// What compares a slot with its neighbours, once every slot is known.
+void SlotDescription::finish() {
+  finished_ = true;
+  std::vector<float> peaks;
+  for (const Slot& s : slots_) peaks.push_back(s.strength);
   std::vector<double> meter = meter_strength(peaks);
-  for (size_t i = 0; i < slots.size(); ++i) {
+  for (size_t i = 0; i < slots_.size(); ++i) {
     float left = i > 0 ? peaks[i - 1] : 0.0f, right = i + 1 < peaks.size() ? peaks[i + 1] : 0.0f;
-    slots[i].features[kMeter] = static_cast<float>(std::log(meter[i] + kFloor));
-    slots[i].features[kStandOut] = log_ratio(peaks[i], std::max(left, right));
-    slots[i].chance = slots[i].features[kAttack] < kNoAttack ? 0.0 : note_chance(slots[i].features);
+    slots_[i].features[kMeter] = static_cast<float>(std::log(meter[i] + kFloor));
+    slots_[i].features[kStandOut] = log_ratio(peaks[i], std::max(left, right));
+    slots_[i].chance = slots_[i].features[kAttack] < kNoAttack ? 0.0 : note_chance(slots_[i].features);
   }
-  return slots;
 }
 
 }  // namespace lajur::analysis

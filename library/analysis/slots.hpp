@@ -34,7 +34,29 @@ struct Slot {
 
 struct NoteModel;
 
-std::vector<Slot> describe_slots(const SpectralCurves& curves, const BeatGrid& grid);
+// Every grid point described, in slices of some points.
+class SlotDescription {
+ public:
+  SlotDescription(const SpectralCurves& curves, const BeatGrid& grid);
+  bool step(size_t items);  // false once every point is described
+  size_t total_items() const { return total_; }
+  size_t done_items() const { return slots_.size(); }
+  double item_cost() const { return kSlotCost; }
+  std::vector<Slot> take() { return std::move(slots_); }
+
+ private:
+  static constexpr double kSlotCost = 0.35;  // of a spectral frame's work
+  void finish();
+
+  const SpectralCurves& curves_;
+  const BeatGrid& grid_;
+  std::vector<float> flux_context_, high_context_, mid_context_;
+  double mid_song_ = 0;
+  long long reach_ = 2;
+  size_t total_ = 0;
+  bool finished_ = false;
+  std::vector<Slot> slots_;
+};
 
 // A model's chance of a note for a slot's features (the fitted one by default).
 double note_chance(const std::array<float, kSlotFeatureCount>& features);

@@ -34,8 +34,8 @@ constexpr bool kSanitized = false;
 constexpr double kRealSongFloor = 0.70;
 constexpr size_t kTestSongs = 8;
 // Our own songs against their scores' chartable note starts, within one
-// frame: precision 0.863 and recall 0.824 reached.
-constexpr double kBuiltinPrecisionFloor = 0.84, kBuiltinRecallFloor = 0.80;
+// frame: precision 0.873 and recall 0.843 reached.
+constexpr double kBuiltinPrecisionFloor = 0.85, kBuiltinRecallFloor = 0.82;
 
 // Sulit's count of distinct note times against the expert chart's. Two
 // expert charts part ways with what the mix lets one hear: armygeddon's keeps

@@ -134,6 +134,37 @@ double share_held(const std::vector<an::NoteEvent>& notes) {
   return notes.empty() ? 0.0 : double(held) / double(notes.size());
 }
 
+// How closely the notes per stretch of the song follow its loudness there:
+// the correlation, over windows of some seconds, of the note count with the
+// mean log level of the semitone spectrum.
+double density_follows_loudness(const an::SpectralCurves& curves, const std::vector<double>& times) {
+  constexpr double kWindowSeconds = 8;
+  size_t per_window = static_cast<size_t>(kWindowSeconds * curves.frame_rate);
+  std::vector<double> loud, notes;
+  for (size_t from = 0; from + per_window <= curves.frames(); from += per_window) {
+    double level = 0;
+    for (size_t f = from; f < from + per_window; ++f) {
+      double sum = 0;
+      const float* bands = curves.semitone_frame(f);
+      for (int b = 0; b < an::kSemitoneBands; ++b) sum += std::expm1(double(bands[b]));
+      level += std::log(sum + 1e-9) / double(per_window);
+    }
+    double t0 = curves.time_of(double(from)), t1 = curves.time_of(double(from + per_window));
+    auto a = std::lower_bound(times.begin(), times.end(), t0), b = std::lower_bound(times.begin(), times.end(), t1);
+    loud.push_back(level);
+    notes.push_back(double(b - a));
+  }
+  size_t n = loud.size();
+  if (n < 3) return 0;
+  double ml = 0, mn = 0;
+  for (size_t i = 0; i < n; ++i) ml += loud[i] / double(n), mn += notes[i] / double(n);
+  double sl = 0, sn = 0, c = 0;
+  for (size_t i = 0; i < n; ++i)
+    sl += (loud[i] - ml) * (loud[i] - ml), sn += (notes[i] - mn) * (notes[i] - mn),
+        c += (loud[i] - ml) * (notes[i] - mn);
+  return sl > 0 && sn > 0 ? c / std::sqrt(sl * sn) : 0;
+}
+
 std::vector<double> shifted(std::vector<double> times, double seconds) {
   for (double& t : times) t += seconds;
   return times;
@@ -173,9 +204,10 @@ void real_songs(const std::vector<SongRun>& runs) {
       analysis, audio, analysis / audio * 240.0, decode / audio * 240.0);
 
   std::printf("\nWhere the rest goes: the chart's own offset from the heard attacks (median of ours - expert),\n");
-  std::printf("F1 once that offset is taken off, holds and even runs, and the three levels' sizes\n");
-  std::printf("%-22s %5s %6s %7s %7s %11s %9s %15s\n", "song", "bpm", "offset", "F 50ms", "F frame", "held ours/x",
-              "run ours/x", "Mudah/Sedang/Sulit");
+  std::printf("F1 once that offset is taken off, holds, the longest run at one spacing, how the notes per 8 s\n");
+  std::printf("follow the loudness (correlation), ours and the expert's, and the three levels' sizes\n");
+  std::printf("%-22s %5s %6s %7s %7s %11s %9s %11s %15s\n", "song", "bpm", "offset", "F 50ms", "F frame", "held ours/x",
+              "run ours/x", "loud ours/x", "Mudah/Sedang/Sulit");
   test::Agreement loose_fixed, frame_fixed;
   for (const SongRun& run : runs) {
     const an::AutoChart& chart = run.analysis->result();
@@ -188,10 +220,13 @@ void real_songs(const std::vector<SongRun>& runs) {
     size_t expert_held = 0;
     for (const auto& n : run.expert) expert_held += n.sustain > 0.3 ? 1 : 0;
     const auto& l = chart.levels;
-    std::printf("%-22.22s %5.1f %6.1f %7.3f %7.3f %5.2f/%5.2f %4zu/%4zu %5zu/%5zu/%5zu\n", run.name.c_str(),
+    const an::SpectralCurves& curves = run.analysis->curves();
+    std::printf("%-22.22s %5.1f %6.1f %7.3f %7.3f %5.2f/%5.2f %4zu/%4zu %5.2f/%5.2f %5zu/%5zu/%5zu\n", run.name.c_str(),
                 60.0 / chart.beat_seconds, offset, loose.f1(), frame.f1(), share_held(l[an::kSulit]),
                 double(expert_held) / double(run.expert.size()), longest_even_run(sulit),
-                longest_even_run(run.expert_times), l[an::kMudah].size(), l[an::kSedang].size(), l[an::kSulit].size());
+                longest_even_run(run.expert_times), density_follows_loudness(curves, sulit),
+                density_follows_loudness(curves, run.expert_times), l[an::kMudah].size(), l[an::kSedang].size(),
+                l[an::kSulit].size());
   }
   std::printf("%-22s %5s %6s %7.3f %7.3f\n", "overall", "", "", loose_fixed.f1(), frame_fixed.f1());
 }

@@ -5,6 +5,7 @@
 #include "library/dot_chart.hpp"
 #include "library/midi.hpp"
 #include "library/text.hpp"
+#include "play/chart_placement.hpp"
 
 namespace lajur::library {
 
@@ -173,7 +174,12 @@ Parsed<ConvertedChart> converted_chart(const FolderFiles& folder, const SongEntr
   if (!bytes) return Failure{bytes.error()};
   const Parsed<SongChart> read = read_chart(entry.format, *bytes);
   if (!read) return Failure{read.error()};
-  return convert(read->notes[difficulty], options_of(entry.info));
+  ConvertedChart chart = convert(read->notes[difficulty], options_of(entry.info));
+  // The chart loader takes no more; past it, the song would play empty.
+  if (chart.objects.size() > play::kMaxChartEntries)
+    return Failure{"chart terlalu padat: " + std::to_string(chart.objects.size()) + " objek, paling banyak " +
+                   std::to_string(play::kMaxChartEntries)};
+  return chart;
 }
 
 std::string_view problem_text(Problem problem) {

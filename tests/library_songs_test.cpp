@@ -220,5 +220,27 @@ TEST_F(HandMadeSong, AMidiFileWithPartGuitarAmongOtherTracks) {
   }
 }
 
+// Chords of five sustained notes on every beat for fourteen minutes: each
+// chord makes 65 objects, more than the chart loader takes in all.
+TEST_F(HandMadeSong, AChartPastTheLoadersBoundIsRefusedWhenConverted) {
+  std::string notes;
+  for (int beat = 4; beat < 1704; ++beat)
+    for (int fret = 0; fret < 5; ++fret)
+      notes += "  " + std::to_string(192 * beat) + " = N " + std::to_string(fret) + " 154\n";
+  test::write_file(dir_.path() / "notes.chart",
+                   "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = B 120000\n}\n"
+                   "[ExpertSingle]\n{\n" +
+                       notes + "}\n");
+  test::write_file(dir_.path() / "song.ogg", "audio");
+  const FolderFiles files = disk_folder(dir_.path());
+  const SongEntry entry = read_song(files);
+  ASSERT_TRUE(entry.readable()) << entry.reason;
+  EXPECT_GT(entry.difficulties[kExpert].notes + entry.difficulties[kExpert].trails,
+            static_cast<int>(play::kMaxChartEntries));
+  const Parsed<ConvertedChart> chart = converted_chart(files, entry, kExpert);
+  ASSERT_FALSE(chart.ok());
+  EXPECT_NE(chart.error().find("chart terlalu padat"), std::string::npos) << chart.error();
+}
+
 }  // namespace
 }  // namespace lajur

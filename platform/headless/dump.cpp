@@ -48,7 +48,9 @@ void write_texts(Json& j, World& w) {
 void write_device(Json& j, const DumpInputs& in) {
   j.key("sounds").begin_array();
   for (const SoundEvent& e : in.sound.events) {
-    j.begin_object().key("sound").value(e.sound).key("event").value(e.event).key("value");
+    j.begin_object().key("sound").value(e.sound);
+    if (!e.stem.empty()) j.key("stem").value(e.stem);
+    j.key("event").value(e.event).key("value");
     if (e.has_value) j.value(e.value);
     else j.null();
     j.end_object();

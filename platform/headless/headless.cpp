@@ -9,7 +9,7 @@ HeadlessSound::Voice& HeadlessSound::voice(std::string_view name) {
 }
 
 void HeadlessSound::record(std::string_view name, const char* event, double value, bool has_value) {
-  events.push_back({std::string(name), event, value, has_value});
+  events.push_back({std::string(name), event, {}, value, has_value});
 }
 
 void HeadlessSound::play(std::string_view name, bool loop, int priority) {
@@ -60,6 +60,26 @@ void HeadlessSound::set_length(std::string_view name, double seconds) { voice(na
 double HeadlessSound::gain(std::string_view name) const {
   const auto it = voices_.find(name);
   return it == voices_.end() ? 1 : it->second.gain;
+}
+
+void HeadlessSound::set_stems(std::string_view name, std::vector<Stem> stems) { voice(name).stems = std::move(stems); }
+
+void HeadlessSound::set_stem_gain(std::string_view name, std::string_view role, double gain) {
+  voice(name).stem_gains[std::string(role)] = gain;
+  events.push_back({std::string(name), "gain", std::string(role), gain, true});
+}
+
+const std::vector<Stem>& HeadlessSound::stems(std::string_view name) const {
+  static const std::vector<Stem> none;
+  const auto it = voices_.find(name);
+  return it == voices_.end() ? none : it->second.stems;
+}
+
+double HeadlessSound::stem_gain(std::string_view name, std::string_view role) const {
+  const auto it = voices_.find(name);
+  if (it == voices_.end()) return 1;
+  const auto stem = it->second.stem_gains.find(role);
+  return stem == it->second.stem_gains.end() ? 1 : stem->second;
 }
 
 bool HeadlessSound::paused(std::string_view name) const {

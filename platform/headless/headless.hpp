@@ -20,6 +20,7 @@ namespace lajur::headless {
 
 struct SoundEvent {
   std::string sound, event;  // event: play, loop, pause, resume, stop, gain
+  std::string stem;          // a gain of one stem of a music; empty for the whole sound
   double value = 0;
   bool has_value = false;
 };
@@ -33,11 +34,15 @@ class HeadlessSound final : public Sound {
   void set_gain(std::string_view name, double gain) override;
   double position(std::string_view name) const override;
   bool playing(std::string_view name) const override;
+  void set_stems(std::string_view name, std::vector<Stem> stems) override;
+  void set_stem_gain(std::string_view name, std::string_view role, double gain) override;
 
   // A sound stops by itself after this many seconds (unknown lengths never end).
   void set_length(std::string_view name, double seconds);
   double gain(std::string_view name) const;
   bool paused(std::string_view name) const;
+  const std::vector<Stem>& stems(std::string_view name) const;
+  double stem_gain(std::string_view name, std::string_view role) const;
   // The virtual clock: one frame of playback.
   void advance(double seconds);
 
@@ -47,6 +52,8 @@ class HeadlessSound final : public Sound {
   struct Voice {
     bool playing = false, paused = false, loop = false;
     double position = 0, gain = 1, length = -1;
+    std::vector<Stem> stems;
+    std::map<std::string, double, std::less<>> stem_gains;
   };
   Voice& voice(std::string_view name);
   void record(std::string_view name, const char* event, double value, bool has_value);

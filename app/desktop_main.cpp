@@ -32,8 +32,7 @@ int run_desktop(const Options& o) {
   };
   d.game.event = [&](const InputEvent& e) { session->event(e); };
   d.game.frame = [&] { return session->frame(); };
-  if (o.sync_stats)
-    d.game.timed = [&](const FrameTime& t) { sync.after_frame(session->world(), *sound, t.now, t.due); };
+  if (o.sync_stats) d.game.shown = [&](const PictureShown& p) { sync.picture_shown(session->world(), *sound, p); };
   d.game.quit = [&] { session->quit(); };
   d.game.cleanup = [&] { session.reset(); };
   const int code = desktop::run(d);

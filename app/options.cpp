@@ -50,7 +50,7 @@ std::string usage() {
          "  --debug-fps         show the frame-rate read-out in song rooms (Ctrl jumps to a result room)\n"
          "  --prototype-frets   place the prototype frets in the recording room\n"
          "  --slow-draw MS      make every fourth frame's drawing MS milliseconds slower\n"
-         "  --sync-stats        at the end, print the largest gap between the rig and the music (desktop)\n"
+         "  --sync-stats        at the end, print how far each picture's rig was from the music heard (desktop)\n"
          "  --help              show this help\n";
 }
 

@@ -22,7 +22,7 @@ struct Options {
   bool debug_fps = false;        // place the frame-rate read-out in song rooms
   bool prototype_frets = false;  // place the prototype frets in the recording room
   double slow_draw_ms = 0;       // every fourth frame's drawing takes this much longer
-  bool sync_stats = false;       // print how far the rig and the music drifted apart (desktop)
+  bool sync_stats = false;       // print how far each picture's rig was from the music heard (desktop)
   bool from_page = false;        // read from the page's address, so messages name its keys
 };
 

@@ -62,6 +62,7 @@ class Loop {
         renderer_(renderer),
         pump_(d.game.event),
         pacer_(now_seconds, d.song_music) {
+    pacer_.set_latency(d.latency);
     int w = 0, h = 0;
     window.size_in_points(&w, &h);
     pump_.set_window_size(w, h);
@@ -99,12 +100,13 @@ class Loop {
   void present() {
     const double started = now_seconds();
     const gl::Target target = window_.target();
-    renderer_.render(*shown_.draw, shown_.view, shown_.renders_3d, target);
+    renderer_.render(pacer_.placed(shown_), shown_.view, shown_.renders_3d, target);
     banner_.render(renderer_, services_.device, target);
     pacer_.rendered(now_seconds() - started);
     // A benchmark of the music sync asks for a slow picture now and then.
     if (pacer_.slow_picture_due(d_.slow_draw_ms)) SDL_Delay(static_cast<Uint32>(d_.slow_draw_ms));
     window_.swap();
+    pacer_.shown(d_.game, started);
   }
 
   const RunDesc& d_;

@@ -11,8 +11,10 @@ void Draw::begin_frame() {
   strings_.clear();
   colour_ = {};
   alpha_ = 1;
-  ortho_now_ = false;
+  ortho_now_ = perspective_now_ = false;
   wanted_ = recorded_ = {};
+  motion_ = recorded_motion_ = 0;
+  moving_.clear();
 }
 
 DrawCmd& Draw::push(DrawOp op) {
@@ -33,7 +35,9 @@ std::uint32_t Draw::store(std::string_view s, std::uint32_t* len) {
 
 void Draw::perspective(Vec3 eye, Vec3 target, Vec3 up, const Lens& lens) {
   ortho_now_ = false;
+  perspective_now_ = true;
   DrawCmd& c = push(DrawOp::Perspective);
+  note_moving();
   const double v[] = {eye.x,         eye.y, eye.z, target.x,           target.y,    target.z,
                       up.x,          up.y,  up.z,  lens.fov_y_degrees, lens.aspect, lens.near_plane,
                       lens.far_plane};
@@ -42,6 +46,7 @@ void Draw::perspective(Vec3 eye, Vec3 target, Vec3 up, const Lens& lens) {
 
 void Draw::ortho(double x, double y, double w, double h) {
   ortho_now_ = true;
+  perspective_now_ = false;
   DrawCmd& c = push(DrawOp::Ortho);
   c.a[0] = f(x), c.a[1] = f(y), c.a[2] = f(w), c.a[3] = f(h);
 }
@@ -75,10 +80,12 @@ void Draw::transform(double rotation_z_degrees, Vec3 t) {
 void Draw::reset_transform() { wanted_ = {}; }
 
 DrawCmd& Draw::push_shape(DrawOp op) {
+  // A transform recorded for a still instance cannot serve a moving one, nor the other way round.
   const bool same =
       wanted_.identity == recorded_.identity &&
       (wanted_.identity || (wanted_.rotation == recorded_.rotation && wanted_.offset.x == recorded_.offset.x &&
-                            wanted_.offset.y == recorded_.offset.y && wanted_.offset.z == recorded_.offset.z));
+                            wanted_.offset.y == recorded_.offset.y && wanted_.offset.z == recorded_.offset.z &&
+                            motion_ == recorded_motion_));
   if (!same) {
     if (wanted_.identity) {
       push(DrawOp::ResetTransform);
@@ -88,10 +95,47 @@ DrawCmd& Draw::push_shape(DrawOp op) {
       t.a[1] = static_cast<float>(wanted_.offset.x);
       t.a[2] = static_cast<float>(wanted_.offset.y);
       t.a[3] = static_cast<float>(wanted_.offset.z);
+      note_moving();
     }
     recorded_ = wanted_;
+    recorded_motion_ = motion_;
   }
-  return push(op);
+  DrawCmd& shape = push(op);
+  // Under a transform the shape moves with it; on its own, by its own coordinates.
+  if (recorded_.identity) note_moving();
+  return shape;
+}
+
+void Draw::set_motion(double x_per_frame) { motion_ = x_per_frame; }
+
+void Draw::note_moving() {
+  if (motion_ != 0 && perspective_now_)
+    moving_.push_back({static_cast<std::uint32_t>(cmds_.size() - 1), static_cast<float>(motion_)});
+}
+
+void Draw::place_ahead(const Draw& picture, double frames) {
+  *this = picture;
+  for (const Moving& m : moving_) {
+    DrawCmd& c = cmds_[m.command];
+    const auto dx = static_cast<float>(m.x_per_frame * frames);
+    switch (c.op) {
+      case DrawOp::Perspective:  // the eye and what it looks at
+      case DrawOp::Box:          // both corners
+      case DrawOp::Floor:
+        c.a[0] += dx;
+        c.a[3] += dx;
+        break;
+      case DrawOp::Transform: c.a[1] += dx; break;
+      case DrawOp::Rect:
+        c.a[0] += dx;
+        c.a[2] += dx;
+        break;
+      case DrawOp::Wall:
+      case DrawOp::Sprite:
+      case DrawOp::Text: c.a[0] += dx; break;
+      default: break;
+    }
+  }
 }
 
 void Draw::box(Vec3 c1, Vec3 c2, int texture, double repeat_h, double repeat_v) {

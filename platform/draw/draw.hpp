@@ -101,6 +101,21 @@ class Draw {
   void text(std::string_view s, double x, double y, std::string_view font, double wrap_width = 0);
   void rect(double x1, double y1, double x2, double y2);
 
+  // Motion. The instance that draws next moves this far along x each frame.
+  // What it draws in the 3D scene (the camera's eye, its transforms, its
+  // shapes in room coordinates) can then be placed where it will stand when
+  // the picture is shown, a fraction of a frame later; the overlay stays.
+  void set_motion(double x_per_frame);
+  // Becomes a copy of `picture` with everything drawn in motion moved on by
+  // `frames` frames of its motion. Logic never sees it: it is for showing.
+  void place_ahead(const Draw& picture, double frames);
+  // Commands drawn in motion: their index and their motion per frame.
+  struct Moving {
+    std::uint32_t command;
+    float x_per_frame;
+  };
+  const std::vector<Moving>& moving() const { return moving_; }
+
  private:
   DrawCmd& push(DrawOp op);
   // A transform is recorded just before the first shape that needs it, so
@@ -114,7 +129,10 @@ class Draw {
   std::string strings_;
   Colour colour_;
   double alpha_ = 1;
-  bool ortho_now_ = false;
+  bool ortho_now_ = false, perspective_now_ = false;
+  double motion_ = 0, recorded_motion_ = 0;  // the drawing instance's, and that of the transform in force
+  std::vector<Moving> moving_;
+  void note_moving();
   struct ModelTransform {
     double rotation = 0;
     Vec3 offset;

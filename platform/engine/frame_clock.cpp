@@ -5,6 +5,14 @@
 
 namespace lajur {
 
+namespace {
+// Calls are once a logic frame. Easing a tenth of the way with a pace learnt
+// at a four-hundredth damps the clock critically: it settles in about twenty
+// frames, without overshoot.
+constexpr double kEase = 0.1, kLearnPace = 0.0025;
+constexpr double kJumpBeyond = 0.25;
+}  // namespace
+
 FrameClock::FrameClock(TimeSource now, double frames_per_second, int max_catch_up, int max_backlog)
     : now_(std::move(now)),
       fps_(frames_per_second),
@@ -34,12 +42,24 @@ double FrameClock::lead_over_music(double music_time, long frame_of_music_start)
 }
 
 void FrameClock::follow_music(double music_time, long frame_of_music_start) {
+  // The music's pace against the wall clock, as learnt, over the frame since the last call.
+  origin_ += drift_;
   // Where frame 0 would have been due if the music's start frame had been due when it started.
   const double wall = now_();
   const double ideal_origin = wall - music_time - static_cast<double>(frame_of_music_start) / fps_;
   const double error = ideal_origin - origin_;
-  if (std::fabs(error) > 0.25) origin_ = ideal_origin;  // a seek or a long stall: jump
-  else origin_ += error * 0.1;                          // otherwise ease towards it
+  if (std::fabs(error) > kJumpBeyond) {
+    // A seek or a long stall: jump, and learn the music's pace anew.
+    origin_ = ideal_origin;
+    drift_ = 0;
+    return;
+  }
+  // Ease towards the music, and learn how fast it runs against the wall
+  // clock (an audio device's clock is never quite the wall's), so that the
+  // frames keep with a music that runs steadily fast or slow without
+  // trailing it.
+  drift_ += error * kLearnPace;
+  origin_ += error * kEase;
 }
 
 }  // namespace lajur

@@ -25,10 +25,15 @@ class FrameClock {
   double now() const { return now_(); }
   // When logic frame n is due (it may run earlier, to catch up).
   double due_time(long n) const { return origin_ + static_cast<double>(n) / fps_; }
+  // The frame, with its fraction, that is due at time t: while it follows
+  // the music, where the music stands then, counted in frames.
+  double frames_at(double t) const { return (t - origin_) * fps_; }
 
   // Slaving: `music_time` is where the music is now and `frame_of_music_start`
-  // the logic frame in which it started. The clock's origin moves a fraction of
-  // the way towards agreement each call, and jumps when they are far apart.
+  // the logic frame in which it started; called once a logic frame. The
+  // clock's origin moves a fraction of the way towards agreement each call,
+  // keeps pace with a music that runs fast or slow, and jumps when they are
+  // far apart.
   void follow_music(double music_time, long frame_of_music_start);
   // Seconds by which the logic frames lead the music (negative: they lag).
   double lead_over_music(double music_time, long frame_of_music_start) const;
@@ -38,7 +43,8 @@ class FrameClock {
   double fps_;
   int max_catch_up_;
   int max_backlog_;
-  double origin_;  // time at which frame 0 was due
+  double origin_;     // time at which frame 0 was due
+  double drift_ = 0;  // how far the music moves the origin each call, as learnt
   long frames_run_ = 0;
 };
 

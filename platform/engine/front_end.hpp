@@ -4,6 +4,7 @@
 // and calls the callbacks; the session owns the game and answers them.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,21 @@ struct FramePicture {
   bool room_entered = false;  // it was that room's first frame
 };
 
-// A logic frame that ran: the wall time after it, and the time it was due
-// (a frame run early to catch up stands for the time it was due).
-struct FrameTime {
-  long frame = 0;
-  double now = 0, due = 0;
+// A picture that was shown: told just after its buffer swap.
+struct PictureShown {
+  long frame = 0;           // the logic frame it shows
+  double shown_at = 0;      // wall time, seconds
+  double expected_at = 0;   // when it was placed to be shown
+  double frames_ahead = 0;  // how many frames of their motion its moving things were placed ahead
+  double held_back = 0;     // seconds it was made late on purpose (the music-sync benchmark)
+};
+
+// What the player's hardware adds between the game and their senses, which
+// no backend can measure: the sound's way from the audio device to the ear
+// and the picture's from the buffer swap to the eye. The calibration finds
+// them; 0 leaves everything as the backend measures it.
+struct OutputLatency {
+  double audio_seconds = 0, display_seconds = 0;
 };
 
 struct FrontEndCallbacks {
@@ -50,8 +61,8 @@ struct FrontEndCallbacks {
   std::function<void(const InputEvent&)> event;
   // Runs one logic frame.
   std::function<FramePicture()> frame;
-  // After each logic frame, once the clock has followed the music; may be empty.
-  std::function<void(const FrameTime&)> timed;
+  // After each picture is shown; may be empty.
+  std::function<void(const PictureShown&)> shown;
   // The game ends (the window closed, the page is leaving, or it asked to
   // quit): its room ends as in a room change.
   std::function<void()> quit;
@@ -61,7 +72,9 @@ struct FrontEndCallbacks {
 
 // The pace of a real front end's loop: logic frames at 60 a second on the
 // wall clock, kept with the song's music, and the frame rate the device
-// reports (the cost of a logic frame and a picture, smoothed).
+// reports (the cost of a logic frame and a picture, smoothed). It also
+// places each picture on the music: what moves is drawn where the music
+// clock says it will stand when the picture is shown.
 class FramePacer {
  public:
   FramePacer(FrameClock::TimeSource now, std::vector<std::string> song_music);
@@ -69,18 +82,32 @@ class FramePacer {
   int frames_due() { return clock_.frames_due(); }
   // Runs one logic frame through the callbacks.
   FramePicture logic_frame(const FrontEndCallbacks& game, const Sound& sound, HouseDevice& device);
-  // What the last picture cost.
+  // The picture of the last logic frame, placed for the moment it is expected on screen.
+  const Draw& placed(const FramePicture& picture);
+  // What drawing the last picture cost, for the frame rate.
   void rendered(double seconds) { render_seconds_ = seconds; }
-  // True on every fourth picture while `slow_ms` asks for slow ones (the music-sync benchmark).
-  bool slow_picture_due(double slow_ms) { return slow_ms > 0 && ++pictures_ % 4 == 0; }
+  // After the picture's buffer swap, which began at `present_started`: the shown callback is told.
+  void shown(const FrontEndCallbacks& game, double present_started);
+  // True on every fourth picture while `slow_ms` asks for slow ones (the
+  // music-sync benchmark); that picture is then counted as held back.
+  bool slow_picture_due(double slow_ms);
+  void set_latency(const OutputLatency& latency);
   long frames_run() const { return frames_; }
   double now() const { return clock_.now(); }
 
  private:
+  // Seconds from starting a picture to its swap, as most recent pictures took.
+  double usual_present_seconds() const;
+
   FrameClock clock_;
   MusicFollower music_;
+  OutputLatency latency_;
   long frames_ = 0, pictures_ = 0;
   double render_seconds_ = 0, average_cost_ = 0;
+  double expected_at_ = 0, frames_ahead_ = 0, held_back_ = 0;
+  std::array<double, 15> presents_{};  // the latest pictures' start-to-swap seconds
+  size_t presents_seen_ = 0;
+  Draw placed_;
 };
 
 }  // namespace lajur

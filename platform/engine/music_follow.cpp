@@ -40,7 +40,7 @@ void MusicFollower::after_frame(const Sound& sound, long frame, FrameClock& cloc
     if (last_position_ >= 0 && now - standing_since_ > kPausedAfter) start_frame_ += standing_frames_;
     standing_frames_ = 0;
     standing_since_ = now;
-    clock.follow_music(position, start_frame_);
+    clock.follow_music(position - latency_, start_frame_);
   } else {
     ++standing_frames_;
   }

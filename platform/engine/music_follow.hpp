@@ -19,6 +19,9 @@ class MusicFollower {
   explicit MusicFollower(std::vector<std::string> song_music) : song_music_(std::move(song_music)) {}
   // After each logic frame: `frame` is the logic frame that just ran.
   void after_frame(const Sound& sound, long frame, FrameClock& clock);
+  // The sound reaches the player's ear this much after the position the
+  // backend reports: the clock follows the music that much later.
+  void set_latency(double seconds) { latency_ = seconds; }
   const std::string& following() const { return music_; }
 
  private:
@@ -28,6 +31,7 @@ class MusicFollower {
   double last_position_ = -1;
   long standing_frames_ = 0;   // frames since the position last moved
   double standing_since_ = 0;  // when it last moved
+  double latency_ = 0;
 };
 
 }  // namespace lajur

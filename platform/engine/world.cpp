@@ -532,9 +532,14 @@ void World::run_drawing() {
   for (const auto& [depth, s] : draw_order_) drawn_[static_cast<size_t>(depths_[bucket_of(depth, &last)].second++)] = s;
   for (std::uint32_t s : drawn_) {
     Instance& inst = slots_[s];
-    if (inst.alive && !inst.asleep && inst.visible)
-      if (const Handler& h = kind_of(inst).desc.on_draw) h(*this, inst);
+    if (!inst.alive || inst.asleep || !inst.visible) continue;
+    if (const Handler& h = kind_of(inst).desc.on_draw) {
+      // Motion goes on at this speed, so the picture can be placed for when it is shown.
+      draw().set_motion(inst.speed);
+      h(*this, inst);
+    }
   }
+  draw().set_motion(0);
 }
 
 void World::leave_room() {

@@ -22,6 +22,7 @@ WebLoop::WebLoop(const RunDesc& desc, Services& services, gl::Renderer* renderer
       canvas_(canvas),
       events_(desc.game.event),
       pacer_(now_seconds, desc.song_music) {
+  pacer_.set_latency(desc.latency);
   events_.attach();
   services.sound.preload_effects();
 }
@@ -51,18 +52,20 @@ void WebLoop::logic_frame() {
   if (services_.device.quit_requested()) running_ = false;
 }
 
+// The browser swaps when frame() returns; the picture counts as shown then.
 void WebLoop::present() {
   const double started = now_seconds();
   const gl::Target target{width_, height_, gl::letterbox(width_, height_)};
-  renderer_->render(*shown_.draw, shown_.view, shown_.renders_3d, target);
+  renderer_->render(pacer_.placed(shown_), shown_.view, shown_.renders_3d, target);
   banner_.render(*renderer_, services_.device, target);
+  pacer_.rendered(now_seconds() - started);
   // A benchmark of the music sync asks for a slow picture now and then.
   if (pacer_.slow_picture_due(d_.slow_draw_ms)) {
     const double until = emscripten_get_now() + d_.slow_draw_ms;
     while (emscripten_get_now() < until) {
     }
   }
-  pacer_.rendered(now_seconds() - started);
+  pacer_.shown(d_.game, started);
   if (!first_shown_) {
     first_shown_ = true;
     lajur_page_ready();

@@ -55,6 +55,22 @@ void write_timing(Json& j, const InputTiming& t) {
   j.end_object();
 }
 
+void write_gaps(Json& j, const char* name, const SyncMeter::Gaps& g) {
+  j.key(name).begin_object();
+  j.key("pictures").value(static_cast<double>(g.pictures)).key("largest_ms").value(g.largest_ms);
+  j.key("median_ms").value(g.median_ms).key("p99_ms").value(g.p99_ms);
+  j.end_object();
+}
+
+void write_sync(Json& j, const SyncMeter::Summary& s) {
+  j.key("sync").begin_object();
+  write_gaps(j, "on_time", s.on_time);
+  write_gaps(j, "held_back", s.held_back);
+  write_gaps(j, "stalled", s.stalled);
+  j.key("drift_ms_per_minute").value(s.drift_ms_per_minute).key("music_seconds").value(s.music_seconds);
+  j.end_object();
+}
+
 }  // namespace
 
 void InputTimer::arrived(const InputEvent& e, long next_frame) {
@@ -102,6 +118,7 @@ std::string state_json(World& world, const core::Globals& globals, const Input& 
   write_globals(j, globals);
   write_input(j, input);
   write_timing(j, loop.input);
+  write_sync(j, loop.sync);
   j.end_object();
   return j.str();
 }

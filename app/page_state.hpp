@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/sync_meter.hpp"
 #include "platform/device/input.hpp"
 
 namespace lajur {
@@ -48,6 +49,7 @@ struct LoopFacts {
   bool quit = false;
   bool banner = false;
   InputTiming input;
+  SyncMeter::Summary sync;  // the song room's pictures against its music
 };
 
 std::string state_json(World& world, const core::Globals& globals, const Input& input, const LoopFacts& loop);

@@ -68,6 +68,10 @@ double slope(const std::vector<std::pair<double, double>>& points) {
 void SyncMeter::picture_shown(World& w, const Sound& sound, const PictureShown& picture) {
   const int slot = w.room().slot;
   if (slot < 0 || w.room().name != core::slot(slot).song_room) return;
+  if (const long began = picture.frame - w.room_frame(); began != room_began_) {
+    samples_.clear();
+    room_began_ = began;
+  }
   const double heard = sound.position(core::slot(slot).music);
   const Instance* fret = yellow_fret(w);
   if (heard < kSettleSeconds || !fret || fret->speed == 0) return;

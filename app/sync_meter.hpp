@@ -33,6 +33,7 @@ class SyncMeter {
     double music_seconds = 0;        // the music's stretch that was measured
   };
 
+  // Each song room is measured afresh from its first frame.
   void picture_shown(World& w, const Sound& sound, const PictureShown& picture);
   Summary summary() const;
   // The summary in a few lines; empty when no picture was measured.
@@ -43,6 +44,7 @@ class SyncMeter {
     double music_s, gap_s, late_s, held_back_s;
   };
   std::vector<Sample> samples_;
+  long room_began_ = -1;  // the frame in which the measured room was entered
 };
 
 }  // namespace lajur::app

@@ -9,6 +9,7 @@
 #include "app/options.hpp"
 #include "app/page_state.hpp"
 #include "app/session.hpp"
+#include "app/sync_meter.hpp"
 #include "core/assets.hpp"
 #include "platform/headless/json.hpp"
 #include "platform/web/page_options.hpp"
@@ -21,7 +22,9 @@ namespace {
 struct PageGame {
   std::unique_ptr<Session> session;
   HouseDevice* device = nullptr;
+  Sound* sound = nullptr;
   InputTimer timer;
+  SyncMeter sync;
   bool ended = false;
 };
 
@@ -46,6 +49,7 @@ web::RunDesc describe(const Options& o, PageGame& g) {
   d.game.init = [o, &g](const FrontEndServices& services) {
     g.session = std::make_unique<Session>(o, services);
     g.device = &services.device;
+    g.sound = &services.sound;
     return g.session->start();
   };
   d.game.event = [&g](const InputEvent& e) {
@@ -57,13 +61,15 @@ web::RunDesc describe(const Options& o, PageGame& g) {
     g.timer.after_frame(g.session->input(), g.session->frames_run() - 1);
     return picture;
   };
+  d.game.shown = [&g](const PictureShown& p) { g.sync.picture_shown(g.session->world(), *g.sound, p); };
   d.game.quit = [&g] {
     g.ended = true;
     g.session->quit();
   };
   d.state = [&g] {
     Session& s = *g.session;
-    const LoopFacts facts{s.frames_run(), g.device->frame_rate(), g.ended, g.device->banner_shown(), g.timer.timing()};
+    const LoopFacts facts{s.frames_run(),           g.device->frame_rate(), g.ended,
+                          g.device->banner_shown(), g.timer.timing(),       g.sync.summary()};
     return state_json(s.world(), s.globals(), s.input(), facts);
   };
   d.find = [&g](std::string_view kind) { return find_json(g.session->world(), kind); };

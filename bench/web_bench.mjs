@@ -5,7 +5,7 @@
 //   over the wire as served (the gzip forms the build puts beside the program
 //   and package go to a browser that accepts them) and as stored;
 // - frame times (median, 99th percentile) during play, from the page's own counter,
-//   and how far the rig runs ahead of the music it follows.
+//   how far the rig runs ahead of the music it follows, and the sync meter's figures.
 //
 //   node bench/web_bench.mjs [SITE]   (SITE defaults to build/web/site; run tests/web/run once first
 //                                      or `npm ci` in tests/web, which holds playwright-core)
@@ -62,6 +62,7 @@ async function transferSizes(browser) {
 
 async function playFrames(browser) {
   const game = await openGame(browser, '?room=room_indonesia_pusaka&autoplay=1');
+  await game.tap(320, 200);  // the first touch lets the audio start
   await game.waitFor((st) => st.room_frame >= 360, 'the rig to run', 30000);
   await game.page.evaluate(() => window.lajurTest.frameTimes());
   const leads = [];
@@ -76,7 +77,7 @@ async function playFrames(browser) {
   }
   const times = await game.page.evaluate(() => window.lajurTest.frameTimes());
   await game.context.close();
-  return { times, leads, hits: s.globals['global.dapat'], misses: s.globals['global.tinggal'] };
+  return { times, leads, sync: s.sync, hits: s.globals['global.dapat'], misses: s.globals['global.tinggal'] };
 }
 
 const browser = await startBrowser();
@@ -100,6 +101,11 @@ try {
   console.log(`play, ${kPlaySeconds} s with the bot (${interval.length} refreshes, ${play.hits} hits, ${play.misses} misses): ` +
               `refresh interval median ${ms(quantile(interval, 0.5))}, p99 ${ms(quantile(interval, 0.99))}; ` +
               `work per refresh median ${ms(quantile(work, 0.5))}, p99 ${ms(quantile(work, 0.99))}`);
+  const on = play.sync.on_time;
+  console.log(`sync meter, every picture after its swap against the music heard then (${play.sync.music_seconds.toFixed(1)} s ` +
+              `of music): on time ${on.pictures}, gap largest ${ms(on.largest_ms)}, median ${ms(on.median_ms)}, ` +
+              `p99 ${ms(on.p99_ms)}; stalled ${play.sync.stalled.pictures} (largest ${ms(play.sync.stalled.largest_ms)}); ` +
+              `drift ${play.sync.drift_ms_per_minute.toFixed(2)} ms a minute`);
   if (play.leads.length)
     console.log(`rig ahead of the music: median ${ms(1000 * quantile(play.leads, 0.5))}, ` +
                 `largest ${ms(1000 * Math.max(...play.leads.map(Math.abs)))} (${play.leads.length} samples)`);

@@ -14,6 +14,21 @@ mergeInto(LibraryManager.library, {
   lajur_audio_position: function (name) { return Lajur.audio.position(UTF8ToString(name)); },
   lajur_audio_playing: function (name) { return Lajur.audio.playing(UTF8ToString(name)) ? 1 : 0; },
   lajur_audio_hold: function (hold) { Lajur.audio.hold(!!hold); },
+  lajur_audio_define: function (name, stems) {
+    // Stems come as role, source and whether it is fetched, in fields and records of their own.
+    var text = UTF8ToString(stems), list = [];
+    if (text) {
+      text.split('\x1e').forEach(function (record) {
+        var f = record.split('\x1f');
+        list.push({ role: f[0], source: f[1], fromUrl: f[2] === '1' });
+      });
+    }
+    Lajur.audio.define(UTF8ToString(name), list);
+  },
+  lajur_audio_stem_gain: function (name, role, gain) {
+    Lajur.audio.setStemGain(UTF8ToString(name), UTF8ToString(role), gain);
+  },
+  lajur_audio_availability: function (name) { return Lajur.audio.availability(UTF8ToString(name)); },
 
   lajur_storage_written: function (name) { Lajur.storage.written(UTF8ToString(name)); },
 

@@ -15,6 +15,12 @@ double lajur_audio_position(const char* name);
 int lajur_audio_playing(const char* name);
 // While held (the page is hidden), the audio context stands still.
 void lajur_audio_hold(int hold);
+// The sound `name` is a music of these stems: records of role, source and "1"
+// when fetched ("0" in the page's file system), fields split by 0x1f, records by 0x1e.
+void lajur_audio_define(const char* name, const char* stems);
+void lajur_audio_stem_gain(const char* name, const char* role, double gain);
+// 0: it would start at once; 1: it is on its way; 2: it cannot be had.
+int lajur_audio_availability(const char* name);
 
 // Storage: a file of the data folder (its name relative to it) was written; keep it.
 void lajur_storage_written(const char* name);

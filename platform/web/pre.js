@@ -8,18 +8,22 @@ var Lajur = (function () {
 
   function byId(id) { return document.getElementById(id); }
 
-  // ---- [SECTION] Web Audio: one voice per sound name, as the game names them.
+  // ---- [SECTION] Web Audio: songs' music streamed (music.js), effects decoded whole, by the game's names.
   var audio = {
     ctx: null,
     held: false,
-    voices: new Map(),
+    voices: new Map(),  // effects
+    musics: new Map(),  // name -> LajurMusic.Music
     decodedInWasm: 0,
+    decodedWhole: 0,
 
     context: function () {
       if (!this.ctx) {
         var Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return null;
         this.ctx = new Context({ latencyHint: 'interactive' });
+        // A hidden page's frames stop: the music's pieces are still scheduled in time.
+        setInterval(function () { audio.musics.forEach(function (m) { m.pump(); }); }, 100);
       }
       return this.ctx;
     },
@@ -46,18 +50,64 @@ var Lajur = (function () {
         c.resume().catch(function () {});
     },
 
+    // The context's time of what the player hears now: the output's own
+    // timestamp, carried on to this moment; without one, the rendered time
+    // less the latency the context reports.
+    heardTime: function () {
+      var c = this.ctx;
+      if (!c) return 0;
+      if (c.getOutputTimestamp && c.state === 'running') {
+        var ts = c.getOutputTimestamp();
+        if (ts.contextTime > 0 && ts.performanceTime > 0)
+          return Math.min(c.currentTime, ts.contextTime + (performance.now() - ts.performanceTime) / 1000);
+      }
+      return c.currentTime - this.latency();
+    },
+
+    // Seconds from what the context renders to what the player hears.
+    latency: function () {
+      var c = this.ctx;
+      return c ? (c.baseLatency || 0) + (c.outputLatency || 0) : 0;
+    },
+
     voice: function (name) {
       var v = this.voices.get(name);
       if (!v) {
-        v = { name: name, buffer: null, loading: null, music: false, state: 'stopped', loop: false,
+        v = { name: name, buffer: null, loading: null, state: 'stopped', loop: false, failed: false,
               offset: 0, startedAt: 0, source: null, gain: 1, gainNode: null, waiting: false };
         this.voices.set(name, v);
       }
       return v;
     },
 
+    music: function (name) {
+      var m = this.musics.get(name);
+      if (!m) {
+        m = new LajurMusic.Music(this, name);
+        this.musics.set(name, m);
+        // A gain set before it was known as a music stays.
+        var v = this.voices.get(name);
+        if (v) {
+          m.gain = v.gain;
+          this.voices.delete(name);
+        }
+      }
+      return m;
+    },
+
+    // The sound `name` is a music of these stems ([{role, source, fromUrl}]).
+    define: function (name, stems) { this.music(name).define(stems); },
+
+    closeMusicsBut: function (keep) {
+      this.musics.forEach(function (m) {
+        if (m === keep) return;
+        m.stop();
+        m.closeParts();
+      });
+    },
+
     bytesOf: function (source, fromUrl) {
-      if (!fromUrl) return Promise.resolve(FS.readFile(source).buffer);
+      if (!fromUrl) return Promise.resolve().then(function () { return FS.readFile(source).buffer; });
       return fetch(source).then(function (r) {
         if (!r.ok) throw new Error(source + ': ' + r.status);
         return r.arrayBuffer();
@@ -95,32 +145,20 @@ var Lajur = (function () {
     },
 
     load: function (v, source, fromUrl) {
-      if (v.buffer || v.loading) return;
+      if (v.buffer || v.loading || v.failed) return;
       var self = this;
-      v.music = fromUrl || source.indexOf('/music/') >= 0;
       v.loading = this.bytesOf(source, fromUrl).then(function (bytes) {
         return self.decode(bytes);
       }).then(function (buffer) {
         v.loading = null;
-        // A whole decoded song is tens of megabytes: keep one.
-        if (v.music) self.dropMusicsBut(v);
         v.buffer = buffer;
         if (v.waiting) self.start(v);
       }, function (error) {
         v.loading = null;
         v.waiting = false;
+        v.failed = true;
         v.state = 'stopped';
         console.warn('lajur: the sound "' + v.name + '" cannot be read (' + error.message + '); it stays silent');
-      });
-    },
-
-    dropMusicsBut: function (keep) {
-      var self = this;
-      this.voices.forEach(function (v) {
-        if (v === keep || !v.music || !v.buffer) return;
-        self.halt(v);
-        v.state = 'stopped';
-        v.buffer = null;
       });
     },
 
@@ -163,6 +201,7 @@ var Lajur = (function () {
     },
 
     play: function (name, source, fromUrl, loop) {
+      if (this.musics.has(name)) return this.musics.get(name).play(loop);
       var v = this.voice(name);
       this.halt(v);
       v.loop = loop;
@@ -175,36 +214,44 @@ var Lajur = (function () {
       }
     },
 
-    prefetch: function (name, source, fromUrl) { this.load(this.voice(name), source, fromUrl); },
-
-    // Seconds from what the context renders to what the player hears.
-    latency: function () {
-      var c = this.ctx;
-      return c ? (c.baseLatency || 0) + (c.outputLatency || 0) : 0;
+    prefetch: function (name, source, fromUrl) {
+      if (this.musics.has(name)) return this.musics.get(name).load();
+      this.load(this.voice(name), source, fromUrl);
     },
 
-    // Where the voice's playback stands in its buffer.
+    // 0: it would start at once; 1: still on its way; 2: it cannot be had.
+    availability: function (name) {
+      if (this.musics.has(name)) return this.musics.get(name).availability();
+      var v = this.voices.get(name);
+      if (!v) return 1;
+      return v.failed ? 2 : v.buffer ? 0 : 1;
+    },
+
+    // Where the effect's playback stands in its buffer.
     played: function (v) {
       if (v.state === 'paused' || !v.source) return v.offset;
       var t = this.ctx.currentTime - v.startedAt, d = v.buffer.duration;
       return v.loop ? t % d : Math.min(t, d);
     },
 
-    // What the player hears now: the music clock follows this.
     position: function (name) {
+      if (this.musics.has(name)) return this.musics.get(name).position();
       var v = this.voices.get(name);
       if (!v || v.state === 'stopped') return -1;
-      var heard = this.played(v) - this.latency();
+      if (v.state === 'paused' || !v.source) return v.offset;
+      var heard = this.heardTime() - v.startedAt;
       if (v.loop && v.buffer) return ((heard % v.buffer.duration) + v.buffer.duration) % v.buffer.duration;
-      return Math.max(0, heard);
+      return Math.max(0, Math.min(heard, v.buffer.duration));
     },
 
     playing: function (name) {
+      if (this.musics.has(name)) return this.musics.get(name).state !== 'stopped';
       var v = this.voices.get(name);
       return !!v && v.state !== 'stopped';
     },
 
     pause: function (name) {
+      if (this.musics.has(name)) return this.musics.get(name).pause();
       var v = this.voices.get(name);
       if (!v || v.state !== 'playing') return;
       v.offset = this.played(v);
@@ -213,6 +260,7 @@ var Lajur = (function () {
     },
 
     resume: function (name) {
+      if (this.musics.has(name)) return this.musics.get(name).resume();
       var v = this.voices.get(name);
       if (!v || v.state !== 'paused') return;
       v.state = 'playing';
@@ -222,6 +270,7 @@ var Lajur = (function () {
     },
 
     stop: function (name) {
+      if (this.musics.has(name)) return this.musics.get(name).stop();
       var v = this.voices.get(name);
       if (!v) return;
       this.halt(v);
@@ -230,10 +279,13 @@ var Lajur = (function () {
     },
 
     setGain: function (name, gain) {
+      if (this.musics.has(name)) return this.musics.get(name).setGain(gain);
       var v = this.voice(name);
       v.gain = gain;
       if (v.gainNode) v.gainNode.gain.value = gain;
     },
+
+    setStemGain: function (name, role, gain) { this.music(name).setStemGain(role, gain); },
 
     report: function () {
       var voices = {}, self = this;
@@ -241,8 +293,12 @@ var Lajur = (function () {
         voices[name] = { state: v.state, position: self.position(name), gain: v.gain, loaded: !!v.buffer,
                          loading: !!v.loading };
       });
-      return { context: this.ctx ? this.ctx.state : 'none', held: this.held, latency: this.latency(),
-               decoded_in_wasm: this.decodedInWasm, voices: voices };
+      this.musics.forEach(function (m, name) { voices[name] = m.report(); });
+      var c = this.ctx, ts = c && c.getOutputTimestamp ? c.getOutputTimestamp() : null;
+      return { context: c ? c.state : 'none', held: this.held, latency: this.latency(),
+               current_time: c ? c.currentTime : 0, heard_time: this.heardTime(),
+               output_timestamp: ts ? { context_time: ts.contextTime, performance_time: ts.performanceTime } : null,
+               decoded_in_wasm: this.decodedInWasm, decoded_whole: this.decodedWhole, voices: voices };
     }
   };
 

@@ -2,6 +2,7 @@
 //   lajur_musicgen song SCORE OUT.ogg OUT.ini THIRD_STAR
 //   lajur_musicgen sound SCORE OUT.ogg
 //   lajur_musicgen chart SCORE OUT.ini [UNTIL_SECONDS]
+//   lajur_musicgen stems SCORE OUT_FOLDER          one OGG a part, named as song folders name stems
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "assetgen/music/chart.hpp"
 #include "assetgen/music/master.hpp"
 #include "assetgen/music/score.hpp"
+#include "assetgen/music/stems.hpp"
 #include "assetgen/music/synth.hpp"
 #include "assetgen/music/vorbis_io.hpp"
 
@@ -69,7 +71,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: lajur_musicgen song SCORE OUT.ogg OUT.ini THIRD_STAR\n"
                "       lajur_musicgen sound SCORE OUT.ogg\n"
-               "       lajur_musicgen chart SCORE OUT.ini [UNTIL_SECONDS]\n");
+               "       lajur_musicgen chart SCORE OUT.ini [UNTIL_SECONDS]\n"
+               "       lajur_musicgen stems SCORE OUT_FOLDER\n");
   return 2;
 }
 
@@ -91,6 +94,15 @@ int run(int argc, char** argv) {
     ChartRequest request;
     if (argc == 5) request.until_seconds = number_argument(argv[4], "length in seconds");
     write_chart(generate_chart(load_score(argv[2]), request), argv[3]);
+    return 0;
+  }
+  if (command == "stems" && argc == 4) {
+    std::filesystem::create_directories(argv[3]);
+    for (const RenderedStem& stem : render_stems(load_score(argv[2]))) {
+      const std::string path = std::string(argv[3]) + "/" + stem.role + ".ogg";
+      write_ogg(path + ".part", stem.audio);
+      replace_file(path + ".part", path);
+    }
     return 0;
   }
   return usage();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "assetgen/music/dsp.hpp"
 
@@ -95,12 +96,18 @@ void apply_drive(const Instrument& instrument, std::vector<float>& mono) {
 }  // namespace
 
 StereoBuffer mix_song(const Song& song, const std::vector<Role>& roles) {
+  return mix_parts(song, [&](const Part& part) {
+    return std::find(roles.begin(), roles.end(), part.instrument.role) != roles.end();
+  });
+}
+
+StereoBuffer mix_parts(const Song& song, const std::function<bool(const Part&)>& wanted) {
   size_t frames = static_cast<size_t>(std::ceil(song.duration_seconds() * kSampleRate));
   StereoBuffer mix{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
   std::vector<float> send(frames, 0.0f);
   std::vector<float> mono(frames);
   for (const Part& part : song.parts) {
-    if (part.notes.empty() || std::find(roles.begin(), roles.end(), part.instrument.role) == roles.end()) continue;
+    if (part.notes.empty() || !wanted(part)) continue;
     std::fill(mono.begin(), mono.end(), 0.0f);
     render_notes(song, part, mono);
     apply_drive(part.instrument, mono);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "assetgen/music/instruments.hpp"
@@ -19,6 +20,8 @@ struct StereoBuffer {
 // The mix of the parts with one of `roles`, at their levels in the song,
 // before mastering; so the parts alone add up to the whole.
 StereoBuffer mix_song(const Song& song, const std::vector<Role>& roles);
+// The same for the parts `wanted` says, each with its share of the room.
+StereoBuffer mix_parts(const Song& song, const std::function<bool(const Part&)>& wanted);
 StereoBuffer mix_song(const Song& song);
 
 double rms(const StereoBuffer& buffer);

@@ -58,10 +58,18 @@ std::optional<double> number(const ini::Document& doc, const std::string& key) {
 
 }  // namespace
 
+std::string stem_digest(std::string_view bytes) { return hash_text(bytes) + ' ' + std::to_string(bytes.size()); }
+
+std::string audio_key_of(const std::vector<std::string>& stem_digests) {
+  std::string digests;
+  for (const std::string& d : stem_digests) digests += d + '\n';
+  return hash_text(digests);
+}
+
 std::string audio_key(const std::vector<std::string_view>& stem_bytes) {
-  std::string hashes;
-  for (std::string_view bytes : stem_bytes) hashes += hash_text(bytes) + ' ' + std::to_string(bytes.size()) + '\n';
-  return hash_text(hashes);
+  std::vector<std::string> digests;
+  for (std::string_view bytes : stem_bytes) digests.push_back(stem_digest(bytes));
+  return audio_key_of(digests);
 }
 
 std::string auto_chart_file(const std::string& key) { return std::string(kAutoChartFolder) + '/' + key + ".ini"; }

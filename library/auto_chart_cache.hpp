@@ -21,8 +21,11 @@ namespace lajur::library {
 inline constexpr int kAutoChartVersion = 1;
 inline constexpr const char* kAutoChartFolder = "otomatis";
 
-// The key of a song's audio: its stems' bytes, in the order they are mixed.
+// The key of a song's audio: its stems' bytes, in the order they are mixed;
+// or the digests of each stem's bytes, so that a stem can go once it is read.
 std::string audio_key(const std::vector<std::string_view>& stem_bytes);
+std::string stem_digest(std::string_view bytes);
+std::string audio_key_of(const std::vector<std::string>& stem_digests);
 std::string auto_chart_file(const std::string& key);
 
 std::string auto_chart_text(const std::string& key, const analysis::AutoChart& chart);

@@ -194,6 +194,100 @@ TEST_F(FrameContract, ChangingKindKeepsEveryFieldAndRunsNoCreationOrDestruction)
   EXPECT_EQ(log, (std::vector<std::string>{"0 create before", "0 before step", "0 after end"}));
 }
 
+// A phase walks only the instances whose kind handles it, so a kind change
+// must move an instance between those lists: it counts at the instance's own
+// turn in the phase under way (later in creation order than the changer),
+// and changing away and back within a frame still runs each handler once.
+TEST_F(FrameContract, AKindChangeCountsAtTheInstancesTurn) {
+  kinds.add({.name = "target", .box = Box{-5, -5, 5, 5}});
+  kinds.add({.name = "plain", .box = Box{-5, -5, 5, 5}});
+  kinds.add({.name = "busy",
+             .box = Box{-5, -5, 5, 5},
+             .on_step = note("busy step"),
+             .on_end_step = note("busy end"),
+             .on_draw = note("busy draw"),
+             .on_key_pressed = {{key_of('A'), note("busy press")}},
+             .on_overlap = {{"target", [this](World& w, Instance&, Instance&) {
+                               log.push_back(std::to_string(w.room_frame()) + " busy overlap");
+                             }}}});
+  kinds.add({.name = "changer",
+             .on_step =
+                 [](World& w, Instance&) {
+                   Instance* other = w.first(w.kind_id("plain"));
+                   if (!other) other = w.first(w.kind_id("busy"));
+                   switch (w.room_frame()) {
+                     case 1: w.change_kind(*other, "busy"); break;
+                     case 2:
+                       w.change_kind(*other, "plain");
+                       w.change_kind(*other, "busy");
+                       break;
+                     case 4: w.change_kind(*other, "plain"); break;
+                     default: break;
+                   }
+                 },
+             .on_key_pressed = {{key_of('A'), [](World& w, Instance&) {
+                                   // Too late for this key phase: it was taken at its start.
+                                   if (Instance* p = w.first(w.kind_id("plain"))) w.change_kind(*p, "busy");
+                                 }}}});
+  add_room("r", {{"changer", 0, 0}, {"plain", 0, 0}, {"target", 0, 0}});
+  auto g = start("r");
+  g->step();  // frame 0: plain stays plain
+  g->step(4);
+  g->input().key_down(key_of('A'));
+  g->step();  // frame 5: the key handler makes it busy again
+  g->input().key_up(key_of('A'));
+  g->input().key_down(key_of('A'));  // held over from frame 5: no new press
+  g->step();
+  const std::vector<std::string> want = {"1 busy step", "1 busy overlap", "1 busy end", "1 busy draw",  //
+                                         "2 busy step", "2 busy overlap", "2 busy end", "2 busy draw",  //
+                                         "3 busy step", "3 busy overlap", "3 busy end", "3 busy draw",  //
+                                         "5 busy step", "5 busy overlap", "5 busy end", "5 busy draw",  //
+                                         "6 busy step", "6 busy overlap", "6 busy end", "6 busy draw"};
+  EXPECT_EQ(log, want);
+}
+
+// Slots of the dead are reused and sleepers come back: whether one leaves
+// alone or with a crowd, no phase may run it twice or run a stale entry.
+TEST_F(FrameContract, ThePhasesForgetTheDeadAndTheSleeping) {
+  kinds.add({.name = "n", .box = Box{-1, -1, 1, 1}, .on_step = note("step"), .on_draw = note("draw")});
+  add_room("r", {});
+  auto g = start("r");
+  World& w = g->world();
+  g->step();
+  auto destroy_all = [&] {
+    std::vector<Instance*> all;
+    w.each(w.kind_id("n"), [&](Instance& inst) { all.push_back(&inst); });
+    for (Instance* inst : all) w.destroy(*inst);
+  };
+  auto expect_each_once = [&](int crowd) {
+    log.clear();
+    g->step();
+    const std::string frame = std::to_string(w.room_frame() - 1);
+    EXPECT_EQ(count(frame + " step"), static_cast<size_t>(crowd));
+    EXPECT_EQ(count(frame + " draw"), static_cast<size_t>(crowd));
+  };
+  for (const int crowd : {1, 3, 200}) {
+    SCOPED_TRACE(crowd);
+    for (int i = 0; i < crowd; ++i) w.create("n", i, 0);
+    g->step();
+    destroy_all();
+    g->step();
+    for (int i = 0; i < crowd; ++i) w.create("n", i, 0);  // in the slots just freed
+    expect_each_once(crowd);
+    EXPECT_EQ(w.instance_count(), static_cast<size_t>(crowd));
+    std::vector<Instance*> all;
+    w.each(w.kind_id("n"), [&](Instance& inst) { all.push_back(&inst); });
+    for (Instance* inst : all) w.sleep(*inst);
+    w.wake_region(-1, -1, 1e9, 1);  // asleep and awake again within one frame
+    expect_each_once(crowd);
+    w.sleep_all(w.kind_id("n"));
+    w.wake_region(-1, -1, 1e9, 1);
+    expect_each_once(crowd);
+    destroy_all();
+    g->step();
+  }
+}
+
 TEST_F(FrameContract, KeyPressedAndReleasedWithinOneFrameHoldsForOneFrame) {
   kinds.add({.name = "k",
              .on_no_key = note("no key"),

@@ -50,7 +50,31 @@ std::vector<std::string> Registry::finalize() {
   }
   for (auto& k : kinds_)
     for (const auto& [with, run] : k.overlaps) kinds_[with].overlap_target = true;
+  for (auto& k : kinds_) k.rosters = rosters_of(k);
   return problems;
+}
+
+RosterMask Registry::rosters_of(const Kind& k) const {
+  const KindDesc& d = k.desc;
+  const bool boxed = d.box.has_value();
+  const bool target =
+      boxed && std::any_of(k.lineage.begin(), k.lineage.end(), [&](KindId at) { return kinds_[at].overlap_target; });
+  const std::pair<Roster, bool> in[] = {
+      {Roster::Awake, true},
+      {Roster::Timers, k.has_timers},
+      {Roster::Keys, k.has_keys},
+      {Roster::Touches, k.has_touch},
+      {Roster::Step, static_cast<bool>(d.on_step)},
+      {Roster::Overlapping, boxed && !k.overlaps.empty()},
+      {Roster::OverlapTarget, target},
+      {Roster::EndStep, static_cast<bool>(d.on_end_step)},
+      {Roster::Drawing, static_cast<bool>(d.on_draw)},
+      {Roster::RoomEnd, static_cast<bool>(d.on_room_end)},
+  };
+  RosterMask mask = 0;
+  for (const auto& [roster, yes] : in)
+    if (yes) mask |= roster_bit(roster);
+  return mask;
 }
 
 KindId Registry::find(std::string_view name) const {

@@ -65,6 +65,25 @@ struct KindDesc {
   std::vector<OverlapDesc> on_overlap{};
 };
 
+// The lists an awake instance is filed in, each in creation order, so that a
+// phase walks only the instances whose kind has a handler for it. Awake
+// holds every awake instance (motion and animation read fields, not handlers).
+enum class Roster : std::uint8_t {
+  Awake,
+  Timers,
+  Keys,
+  Touches,
+  Step,
+  Overlapping,    // kinds with a box and overlap handlers
+  OverlapTarget,  // kinds with a box that some overlap handler names, itself or a family it is in
+  EndStep,
+  Drawing,
+  RoomEnd,
+};
+inline constexpr int kRosterCount = 10;
+using RosterMask = std::uint16_t;
+constexpr RosterMask roster_bit(Roster r) { return static_cast<RosterMask>(1u << static_cast<int>(r)); }
+
 // A registered kind with its names resolved to ids.
 struct Kind {
   KindDesc desc;
@@ -77,6 +96,7 @@ struct Kind {
   bool has_timers = false;
   bool has_touch = false;
   bool overlap_target = false;  // some kind's overlap handler names it
+  RosterMask rosters = 0;       // the rosters its instances are filed in while awake
 };
 
 using CreationCode = std::function<void(World&)>;
@@ -105,6 +125,8 @@ class Registry {
   KindSet set_of(const std::vector<std::string_view>& names) const;
 
  private:
+  RosterMask rosters_of(const Kind& k) const;
+
   std::vector<Kind> kinds_;
   std::unordered_map<std::string, KindId> by_name_;
   std::unordered_map<std::string, CreationCode> creation_codes_;

@@ -74,9 +74,12 @@ Instance& World::create(KindId kind, double x, double y) {
   inst.alive = true;
   inst.joined_frame = frame_;
   inst.joined_phase = static_cast<int>(phase_);
-  inst.in_awake_list = true;
-  awake_.push_back(slot);  // the newest id always sorts last
-  ++awake_version_;
+  // The newest id always sorts last.
+  const RosterMask rosters = kinds_.kind(kind).rosters;
+  for (int r = 0; r < kRosterCount; ++r)
+    if (rosters & roster_bit(static_cast<Roster>(r))) rosters_[static_cast<size_t>(r)].push_back(slot);
+  inst.rostered = rosters;
+  ++roster_version_;
   ++live_count_;
   if (d.on_create) d.on_create(*this, inst);
   return inst;
@@ -90,6 +93,7 @@ void World::destroy(Instance& inst) {
     unfile_sleeper(inst);
     inst.asleep = false;
   }
+  if (inst.rostered) departing_.push_back(inst.handle.slot);
   pending_free_.push_back(inst.handle.slot);
   const Handler& h = kinds_.kind(inst.kind).desc.on_destroy;
   if (h) h(*this, inst);
@@ -99,6 +103,10 @@ void World::change_kind(Instance& inst, KindId kind) {
   if (kind >= kinds_.size()) no_such_kind("change_kind", kind);
   inst.kind = kind;
   ++kind_changes_;
+  // It joins the new kind's rosters at once (a phase now walking one finds it
+  // by its id); leaving the old ones waits for the end of the frame.
+  if (inst.alive && !inst.asleep) file(inst);
+  if (inst.rostered & ~kinds_.kind(kind).rosters) departing_.push_back(inst.handle.slot);
 }
 
 void World::change_kind(Instance& inst, std::string_view kind) {
@@ -117,7 +125,7 @@ Instance* World::first(KindId kind) {
   if (kind == kNoKind) return nullptr;
   if (first_cache_.size() < kinds_.size()) first_cache_.resize(kinds_.size());
   FirstCache& c = first_cache_[kind];
-  const std::uint64_t version = awake_version_ + kind_changes_;
+  const std::uint64_t version = roster_version_ + kind_changes_;
   if (c.frame == frame_) {
     if (c.none && c.version == version) return nullptr;
     if (!c.none && c.slot < slots_.size()) {
@@ -125,7 +133,7 @@ Instance* World::first(KindId kind) {
       if (inst.alive && !inst.asleep && (inst.kind == kind || kinds_.is_a(inst.kind, kind))) return &inst;
     }
   }
-  for (std::uint32_t s : awake_) {
+  for (std::uint32_t s : roster(Roster::Awake)) {
     Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) {
       c = {frame_, s, false, version};
@@ -179,7 +187,7 @@ bool boxes_overlap(const Box& a, const Box& b) { return a.x1 < b.x2 && b.x1 < a.
 Instance* World::meeting(const Instance& self, double x, double y, KindId kind) {
   if (!has_box(self)) return nullptr;
   const Box mine = bounds_at(self, x, y);
-  for (std::uint32_t s : awake_) {
+  for (std::uint32_t s : roster(Roster::Awake)) {
     Instance& other = slots_[s];
     if (&other == &self || !other.alive || other.asleep || !has_box(other)) continue;
     if (kinds_.is_a(other.kind, kind) && boxes_overlap(mine, bounds(other))) return &other;
@@ -202,6 +210,7 @@ void World::sleep(Instance& inst) {
   for (auto& t : inst.timer_fire)
     if (t >= 0) t -= frame_;
   inst.asleep = true;
+  if (inst.rostered) departing_.push_back(inst.handle.slot);
   const Box b = bounds(inst);
   widest_sleeper_ = std::max(widest_sleeper_, b.x2 - b.x1);
   tallest_sleeper_ = std::max(tallest_sleeper_, b.y2 - b.y1);
@@ -231,28 +240,19 @@ void World::unfile_sleeper(const Instance& inst) {
 }
 
 void World::sleep_all(KindId kind) {
-  for (std::uint32_t s : awake_) {
+  for (std::uint32_t s : roster(Roster::Awake)) {
     Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) sleep(inst);
   }
   drop_sleepers();
 }
 
-// A whole chart put to sleep leaves the awake list at once, so the rest of
-// the frame does not walk past it. Phase loops find their place again by id.
-void World::drop_sleepers() {
-  awake_.erase(std::remove_if(awake_.begin(), awake_.end(),
-                              [&](std::uint32_t s) {
-                                Instance& inst = slots_[s];
-                                if (inst.asleep) inst.in_awake_list = false;
-                                return inst.asleep;
-                              }),
-               awake_.end());
-  ++awake_version_;
-}
+// A whole chart put to sleep leaves the rosters at once, so the rest of the
+// frame does not walk past it. Phase loops find their place again by id.
+void World::drop_sleepers() { prune_rosters(); }
 
 void World::sleep_all(const KindSet& kinds) {
-  for (std::uint32_t s : awake_) {
+  for (std::uint32_t s : roster(Roster::Awake)) {
     Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && inst.kind < kinds.size() && kinds[inst.kind]) sleep(inst);
   }
@@ -289,16 +289,63 @@ void World::wake(Instance& inst) {
     if (t >= 0) t += frame_;
   inst.joined_frame = frame_;
   inst.joined_phase = static_cast<int>(phase_);
-  insert_awake(inst);
+  file(inst);
 }
 
-void World::insert_awake(Instance& inst) {
-  if (inst.in_awake_list) return;
-  const auto at = std::upper_bound(awake_.begin(), awake_.end(), inst.id,
-                                   [&](std::uint64_t id, std::uint32_t s) { return id < slots_[s].id; });
-  awake_.insert(at, inst.handle.slot);
-  inst.in_awake_list = true;
-  ++awake_version_;
+// [SECTION] Rosters
+
+void World::file(Instance& inst) {
+  const RosterMask missing = static_cast<RosterMask>(kinds_.kind(inst.kind).rosters & ~inst.rostered);
+  if (!missing) return;
+  for (int r = 0; r < kRosterCount; ++r) {
+    if (!(missing & roster_bit(static_cast<Roster>(r)))) continue;
+    Roll& roll = rosters_[static_cast<size_t>(r)];
+    const auto at = std::upper_bound(roll.begin(), roll.end(), inst.id,
+                                     [&](std::uint64_t id, std::uint32_t s) { return id < slots_[s].id; });
+    roll.insert(at, inst.handle.slot);
+  }
+  inst.rostered |= missing;
+  ++roster_version_;
+}
+
+// Few leave in a frame, so each is found by its id; a crowd is swept out.
+void World::settle_departures() {
+  if (departing_.size() > kFewDepartures) {
+    prune_rosters();
+    return;
+  }
+  for (std::uint32_t slot : departing_) {
+    Instance& inst = slots_[slot];
+    const RosterMask stays = inst.alive && !inst.asleep ? kinds_.kind(inst.kind).rosters : RosterMask{0};
+    const RosterMask leaves = static_cast<RosterMask>(inst.rostered & ~stays);
+    for (int r = 0; r < kRosterCount; ++r) {
+      if (!(leaves & roster_bit(static_cast<Roster>(r)))) continue;
+      Roll& roll = rosters_[static_cast<size_t>(r)];
+      const auto at = std::lower_bound(roll.begin(), roll.end(), inst.id,
+                                       [&](std::uint32_t s, std::uint64_t id) { return slots_[s].id < id; });
+      if (at != roll.end() && *at == slot) roll.erase(at);
+    }
+    inst.rostered = static_cast<RosterMask>(inst.rostered & stays);
+  }
+  departing_.clear();
+  ++roster_version_;
+}
+
+void World::prune_rosters() {
+  departing_.clear();
+  for (int r = 0; r < kRosterCount; ++r) {
+    const RosterMask bit = roster_bit(static_cast<Roster>(r));
+    Roll& roll = rosters_[static_cast<size_t>(r)];
+    roll.erase(std::remove_if(roll.begin(), roll.end(),
+                              [&](std::uint32_t s) {
+                                Instance& inst = slots_[s];
+                                const bool stays = inst.alive && !inst.asleep && (kinds_.kind(inst.kind).rosters & bit);
+                                if (!stays) inst.rostered = static_cast<RosterMask>(inst.rostered & ~bit);
+                                return !stays;
+                              }),
+               roll.end());
+  }
+  ++roster_version_;
 }
 
 // [SECTION] The frame
@@ -312,20 +359,21 @@ bool World::joins(const Instance& inst, Phase phase) const {
 }
 
 template <class F>
-void World::each_in_phase(Phase phase, F&& f) {
+void World::each_in_phase(Phase phase, Roster r, F&& f) {
   phase_ = phase;
-  std::uint64_t version = awake_version_;
+  const Roll& roll = roster(r);
+  std::uint64_t version = roster_version_;
   std::uint64_t last_id = 0;
   size_t i = 0;
   while (true) {
-    if (version != awake_version_) {
-      version = awake_version_;
-      i = static_cast<size_t>(std::upper_bound(awake_.begin(), awake_.end(), last_id,
+    if (version != roster_version_) {
+      version = roster_version_;
+      i = static_cast<size_t>(std::upper_bound(roll.begin(), roll.end(), last_id,
                                                [&](std::uint64_t id, std::uint32_t s) { return id < slots_[s].id; }) -
-                              awake_.begin());
+                              roll.begin());
     }
-    if (i >= awake_.size()) break;
-    Instance& inst = slots_[awake_[i++]];
+    if (i >= roll.size()) break;
+    Instance& inst = slots_[roll[i++]];
     last_id = inst.id;
     if (joins(inst, phase)) f(inst);
   }
@@ -337,12 +385,12 @@ void World::advance() {
   run_timers();
   run_keys();
   run_touches();
-  each_in_phase(Phase::Step, [&](Instance& inst) {
+  each_in_phase(Phase::Step, Roster::Step, [&](Instance& inst) {
     if (const Handler& h = kind_of(inst).desc.on_step) h(*this, inst);
   });
   run_motion();
   run_overlaps();
-  each_in_phase(Phase::EndStep, [&](Instance& inst) {
+  each_in_phase(Phase::EndStep, Roster::EndStep, [&](Instance& inst) {
     if (const Handler& h = kind_of(inst).desc.on_end_step) h(*this, inst);
   });
   run_animation();
@@ -364,17 +412,17 @@ void World::enter_room() {
     if (const CreationCode* code = kinds_.creation_code(room_->creation_code)) (*code)(*this);
 }
 
-// The instances of a phase that only a few kinds listen to, taken once at its
-// start: exactly those that join it, since newcomers wait for the next phase.
-void World::take_listeners(Phase phase, bool Kind::*listens) {
+// The instances of a phase, taken once at its start: exactly those that join
+// it, since newcomers wait for the next phase.
+void World::take_listeners(Phase phase, Roster r, bool Kind::*listens) {
   phase_ = phase;
   listeners_.clear();
-  for (std::uint32_t s : awake_)
+  for (std::uint32_t s : roster(r))
     if (joins(slots_[s], phase) && kind_of(slots_[s]).*listens) listeners_.push_back(s);
 }
 
 void World::run_timers() {
-  take_listeners(Phase::Timers, &Kind::has_timers);
+  take_listeners(Phase::Timers, Roster::Timers, &Kind::has_timers);
   for (std::uint32_t s : listeners_) {
     Instance& inst = slots_[s];
     for (int t = 0; t < kTimerCount && inst.alive && !inst.asleep; ++t) {
@@ -387,7 +435,7 @@ void World::run_timers() {
 
 void World::run_keys() {
   const Input& in = input();
-  take_listeners(Phase::Keys, &Kind::has_keys);
+  take_listeners(Phase::Keys, Roster::Keys, &Kind::has_keys);
   auto dispatch = [&](std::vector<KeyHandler> KindDesc::*list, KeySet Kind::*listens, const KeySet& active_now,
                       bool (Input::*active)(Key) const) {
     for (std::uint32_t s : listeners_) {
@@ -416,7 +464,7 @@ void World::run_touches() {
   const auto& fingers = input().fingers();
   phase_ = Phase::Touches;
   if (fingers.empty()) return;
-  take_listeners(Phase::Touches, &Kind::has_touch);
+  take_listeners(Phase::Touches, Roster::Touches, &Kind::has_touch);
   for (std::uint32_t s : listeners_) {
     Instance& inst = slots_[s];
     const Kind& k = kind_of(inst);
@@ -436,7 +484,7 @@ void World::run_touches() {
 }
 
 void World::run_motion() {
-  each_in_phase(Phase::Motion, [&](Instance& inst) {
+  each_in_phase(Phase::Motion, Roster::Awake, [&](Instance& inst) {
     if (inst.friction != 0 && inst.speed != 0) {
       const double mag = std::max(0.0, std::fabs(inst.speed) - inst.friction);
       inst.speed = std::copysign(mag, inst.speed);
@@ -453,14 +501,14 @@ void World::run_overlaps() {
   by_kind_.resize(kinds_.size());
   for (auto& b : by_kind_) b.clear();
   // Boxes are taken once: nothing moves during this phase.
-  for (std::uint32_t s : awake_) {
+  for (std::uint32_t s : roster(Roster::OverlapTarget)) {
     const Instance& inst = slots_[s];
     if (!joins(inst, Phase::Overlaps) || !has_box(inst)) continue;
     const Box b = bounds(inst);
     for (KindId k : kind_of(inst).lineage)
       if (kinds_.kind(k).overlap_target) by_kind_[k].push_back({s, b});
   }
-  each_in_phase(Phase::Overlaps, [&](Instance& self) {
+  each_in_phase(Phase::Overlaps, Roster::Overlapping, [&](Instance& self) {
     const Kind& k = kind_of(self);
     if (k.overlaps.empty() || !k.desc.box) return;
     const Box mine = bounds(self);
@@ -477,7 +525,7 @@ void World::run_overlaps() {
 }
 
 void World::run_animation() {
-  each_in_phase(Phase::Animation, [&](Instance& inst) {
+  each_in_phase(Phase::Animation, Roster::Awake, [&](Instance& inst) {
     if (inst.image_speed <= 0) return;
     const Kind& k = kind_of(inst);
     const double frames = std::max(1, k.desc.frames);
@@ -491,7 +539,7 @@ void World::run_animation() {
 
 bool World::renders_3d() const {
   if (!services_.draw.mode_3d()) return false;
-  for (std::uint32_t s : awake_) {
+  for (std::uint32_t s : roster(Roster::Awake)) {
     const Instance& inst = slots_[s];
     if (inst.alive && !inst.asleep && kind_of(inst).desc.camera) return true;
   }
@@ -512,7 +560,7 @@ void World::run_drawing() {
   depths_.clear();
   draw_order_.clear();
   size_t last = 0;
-  for (std::uint32_t s : awake_) {
+  for (std::uint32_t s : roster(Roster::Drawing)) {
     const Instance& inst = slots_[s];
     if (!inst.alive || inst.asleep || !inst.visible || !kind_of(inst).desc.on_draw) continue;
     size_t at = bucket_of(inst.depth, &last);
@@ -545,23 +593,24 @@ void World::run_drawing() {
 void World::leave_room() {
   phase_ = Phase::RoomEnd;
   // A room-end handler may ask for another room; the last request wins.
-  each_in_phase(Phase::RoomEnd, [&](Instance& inst) {
+  each_in_phase(Phase::RoomEnd, Roster::RoomEnd, [&](Instance& inst) {
     if (const Handler& h = kind_of(inst).desc.on_room_end) h(*this, inst);
   });
   for (std::uint32_t s = 0; s < slots_.size(); ++s) {
     Instance& inst = slots_[s];
+    inst.rostered = 0;
     if (!inst.alive) continue;
     inst.alive = false;
     inst.asleep = false;
-    inst.in_awake_list = false;
     inst.handle.generation++;
   }
   free_slots_.clear();
   pending_free_.clear();
   for (std::uint32_t s = 0; s < slots_.size(); ++s)
     free_slots_.push_back(static_cast<std::uint32_t>(slots_.size()) - 1 - s);
-  awake_.clear();
-  ++awake_version_;
+  for (Roll& roll : rosters_) roll.clear();
+  departing_.clear();
+  ++roster_version_;
   sleepers_.clear();
   sleeper_count_ = 0;
   widest_sleeper_ = tallest_sleeper_ = 0;
@@ -577,16 +626,8 @@ void World::shutdown() {
 }
 
 void World::finish() {
-  // Drop the dead and the sleeping from the awake list, recycle dead slots.
-  awake_.erase(std::remove_if(awake_.begin(), awake_.end(),
-                              [&](std::uint32_t s) {
-                                Instance& inst = slots_[s];
-                                const bool gone = !inst.alive || inst.asleep;
-                                if (gone) inst.in_awake_list = false;
-                                return gone;
-                              }),
-               awake_.end());
-  ++awake_version_;
+  // Drop the dead and the sleeping from the rosters, recycle dead slots.
+  settle_departures();
   for (std::uint32_t s : pending_free_) free_slots_.push_back(s);
   pending_free_.clear();
 

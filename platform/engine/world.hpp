@@ -5,12 +5,15 @@
 // timers, keys (pressed, released, held, no key), touches, every-frame
 // handlers, motion (friction, then move), overlaps, end-of-frame handlers,
 // animation, drawing (by depth, deepest first), then the room change if one
-// was asked for. Within a phase instances run in creation order. An instance
+// was asked for. Within a phase instances run in creation order, and a phase
+// walks only the instances whose kind handles it (motion and animation walk
+// every awake one). An instance
 // created or woken during a phase joins from the next phase on, and runs its
 // every-frame handler from the next frame. A timer set to N in frame F fires
 // in frame F + N. Sleeping instances take part in nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -127,16 +130,18 @@ class World {
   // Calls f on every awake, living instance of `kind` (or of its family) in creation order.
   template <class F>
   void each(KindId kind, F&& f) {
-    for (size_t i = 0; i < awake_.size(); ++i) {
-      Instance& inst = slots_[awake_[i]];
+    const auto& awake = roster(Roster::Awake);
+    for (size_t i = 0; i < awake.size(); ++i) {
+      Instance& inst = slots_[awake[i]];
       if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) f(inst);
     }
   }
   // Calls f on every awake, living instance whose kind is in the set.
   template <class F>
   void each_in(const KindSet& set, F&& f) {
-    for (size_t i = 0; i < awake_.size(); ++i) {
-      Instance& inst = slots_[awake_[i]];
+    const auto& awake = roster(Roster::Awake);
+    for (size_t i = 0; i < awake.size(); ++i) {
+      Instance& inst = slots_[awake[i]];
       if (inst.alive && !inst.asleep && inst.kind < set.size() && set[inst.kind]) f(inst);
     }
   }
@@ -186,11 +191,21 @@ class World {
   void unfile_sleeper(const Instance& inst);
   void wake(Instance& inst);
 
+  using Roll = std::vector<std::uint32_t>;  // slots ordered by id
+  Roll& roster(Roster r) { return rosters_[static_cast<size_t>(r)]; }
+  const Roll& roster(Roster r) const { return rosters_[static_cast<size_t>(r)]; }
+  // Files an awake instance in every roster of its kind that does not list it yet.
+  void file(Instance& inst);
+  // Drops from every roster the dead, the sleeping and those whose kind left it.
+  void prune_rosters();
+  // The same for the instances that may have left a roster this frame.
+  void settle_departures();
+  static constexpr size_t kFewDepartures = 64;
+
   bool joins(const Instance& inst, Phase phase) const;
-  void take_listeners(Phase phase, bool Kind::*listens);
+  void take_listeners(Phase phase, Roster roster, bool Kind::*listens);
   template <class F>
-  void each_in_phase(Phase phase, F&& f);
-  void insert_awake(Instance& inst);
+  void each_in_phase(Phase phase, Roster roster, F&& f);
   void drop_sleepers();
   void enter_room();
   void leave_room();
@@ -210,8 +225,9 @@ class World {
   InstancePool slots_;
   std::vector<std::uint32_t> free_slots_;
   std::vector<std::uint32_t> pending_free_;
-  std::vector<std::uint32_t> awake_;  // slots ordered by id
-  std::uint64_t awake_version_ = 0;
+  std::array<Roll, kRosterCount> rosters_;
+  std::uint64_t roster_version_ = 0;      // changes whenever a roster does
+  std::vector<std::uint32_t> departing_;  // slots that died, slept or changed kind since rosters were settled
   std::map<std::int64_t, std::set<SleepKey>> sleepers_;  // by band of the box's top
   size_t sleeper_count_ = 0;
   double widest_sleeper_ = 0, tallest_sleeper_ = 0;

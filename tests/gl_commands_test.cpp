@@ -143,7 +143,7 @@ TEST_F(TrackDrawing, RunningBackwardsTurnsTheCameraAndEveryMovingObjectRound) {
   play.g().jalan = 1;  // the rig stands, so nothing sets its direction again
   Instance& note = play.tap(play::kRed, 30);
   KindSet rig = play::rig_kinds().running;
-  rig[play::rig_kinds().camera] = true;
+  rig.add(play::rig_kinds().camera);
   play.world().each_in(rig, [](Instance& i) { i.direction = 180; });
   frame();
   const Draw& d = play.game().draw();

@@ -32,7 +32,7 @@ class RigTest : public ::testing::Test {
   std::map<std::uint64_t, double> rig_positions() {
     std::map<std::uint64_t, double> at;
     KindSet rig = rig_kinds().running;
-    rig[rig_kinds().camera] = true;
+    rig.add(rig_kinds().camera);
     world.each_in(rig, [&](Instance& i) { at[i.id] = i.x; });
     return at;
   }

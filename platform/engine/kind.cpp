@@ -50,7 +50,12 @@ std::vector<std::string> Registry::finalize() {
   }
   for (auto& k : kinds_)
     for (const auto& [with, run] : k.overlaps) kinds_[with].overlap_target = true;
-  for (auto& k : kinds_) k.rosters = rosters_of(k);
+  for (auto& k : kinds_) {
+    k.rosters = rosters_of(k);
+    k.descendants.clear();
+  }
+  for (const auto& k : kinds_)
+    for (KindId at : k.lineage) kinds_[at].descendants.push_back(k.id);
   return problems;
 }
 
@@ -100,9 +105,8 @@ KindSet Registry::set_of(std::initializer_list<std::string_view> names) const {
 }
 
 KindSet Registry::set_of(const std::vector<std::string_view>& names) const {
-  KindSet set(kinds_.size(), false);
-  for (std::string_view n : names)
-    if (const KindId id = find(n); id != kNoKind) set[id] = true;
+  KindSet set;
+  for (std::string_view n : names) set.add(find(n));
   return set;
 }
 

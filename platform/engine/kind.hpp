@@ -89,7 +89,8 @@ struct Kind {
   KindDesc desc;
   KindId id = kNoKind;
   KindId parent = kNoKind;
-  std::vector<KindId> lineage;  // itself, then each ancestor
+  std::vector<KindId> lineage;      // itself, then each ancestor
+  std::vector<KindId> descendants;  // itself and every kind whose lineage holds it
   std::vector<std::pair<KindId, const OverlapHandler*>> overlaps;
   bool has_keys = false;
   KeySet pressed_keys, released_keys, held_keys;  // the keys its handlers listen to
@@ -101,8 +102,22 @@ struct Kind {
 
 using CreationCode = std::function<void(World&)>;
 
-// A set of kinds, tested in constant time (indexed by KindId).
-using KindSet = std::vector<bool>;
+// A set of kinds: tested in constant time, and walked kind by kind.
+class KindSet {
+ public:
+  void add(KindId kind) {
+    if (kind == kNoKind || contains(kind)) return;
+    if (kind >= has_.size()) has_.resize(kind + size_t{1}, 0);
+    has_[kind] = 1;
+    kinds_.push_back(kind);
+  }
+  bool contains(KindId kind) const { return kind < has_.size() && has_[kind]; }
+  const std::vector<KindId>& kinds() const { return kinds_; }
+
+ private:
+  std::vector<std::uint8_t> has_;
+  std::vector<KindId> kinds_;
+};
 
 class Registry {
  public:

@@ -13,7 +13,7 @@
 namespace lajur {
 
 World::World(const Registry& kinds, const RoomSet& rooms, Services services, WorldState& state)
-    : kinds_(kinds), rooms_(rooms), services_(services), state_(state) {}
+    : kinds_(kinds), rooms_(rooms), services_(services), state_(state), members_(kinds.size()) {}
 
 bool World::start(std::string_view room) {
   const RoomDesc* r = rooms_.find(room);
@@ -79,6 +79,9 @@ Instance& World::create(KindId kind, double x, double y) {
   for (int r = 0; r < kRosterCount; ++r)
     if (rosters & roster_bit(static_cast<Roster>(r))) rosters_[static_cast<size_t>(r)].push_back(slot);
   inst.rostered = rosters;
+  // Only a registry that grew after the world was built needs this.
+  if (kind >= members_.size()) members_.resize(kinds_.size());
+  members_[kind].push_back(slot);
   ++roster_version_;
   ++live_count_;
   if (d.on_create) d.on_create(*this, inst);
@@ -87,6 +90,7 @@ Instance& World::create(KindId kind, double x, double y) {
 
 void World::destroy(Instance& inst) {
   if (!inst.alive) return;
+  if (!inst.asleep) unlist(inst);
   inst.alive = false;
   --live_count_;
   if (inst.asleep) {
@@ -101,11 +105,15 @@ void World::destroy(Instance& inst) {
 
 void World::change_kind(Instance& inst, KindId kind) {
   if (kind >= kinds_.size()) no_such_kind("change_kind", kind);
+  const bool awake = inst.alive && !inst.asleep;
+  if (awake) unlist(inst);
   inst.kind = kind;
-  ++kind_changes_;
-  // It joins the new kind's rosters at once (a phase now walking one finds it
-  // by its id); leaving the old ones waits for the end of the frame.
-  if (inst.alive && !inst.asleep) file(inst);
+  // It joins the new kind's lists at once (a phase now walking one finds it
+  // by its id); leaving the old rosters waits for the end of the frame.
+  if (awake) {
+    list(inst);
+    file(inst);
+  }
   if (inst.rostered & ~kinds_.kind(kind).rosters) departing_.push_back(inst.handle.slot);
 }
 
@@ -122,32 +130,21 @@ Instance* World::get(InstanceId id) {
 }
 
 Instance* World::first(KindId kind) {
-  if (kind == kNoKind) return nullptr;
-  if (first_cache_.size() < kinds_.size()) first_cache_.resize(kinds_.size());
-  FirstCache& c = first_cache_[kind];
-  const std::uint64_t version = roster_version_ + kind_changes_;
-  if (c.frame == frame_) {
-    if (c.none && c.version == version) return nullptr;
-    if (!c.none && c.slot < slots_.size()) {
-      Instance& inst = slots_[c.slot];
-      if (inst.alive && !inst.asleep && (inst.kind == kind || kinds_.is_a(inst.kind, kind))) return &inst;
-    }
+  if (kind >= kinds_.size()) return nullptr;
+  Instance* earliest = nullptr;
+  for (KindId k : kinds_.kind(kind).descendants) {
+    if (members(k).empty()) continue;
+    Instance& inst = slots_[members(k).front()];
+    if (!earliest || inst.id < earliest->id) earliest = &inst;
   }
-  for (std::uint32_t s : roster(Roster::Awake)) {
-    Instance& inst = slots_[s];
-    if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) {
-      c = {frame_, s, false, version};
-      return &inst;
-    }
-  }
-  c = {frame_, 0, true, version};
-  return nullptr;
+  return earliest;
 }
 
 int World::count(KindId kind) {
-  int n = 0;
-  each(kind, [&](Instance&) { ++n; });
-  return n;
+  if (kind >= kinds_.size()) return 0;
+  size_t n = 0;
+  for (KindId k : kinds_.kind(kind).descendants) n += members(k).size();
+  return static_cast<int>(n);
 }
 
 void World::each_instance(const std::function<void(const Instance&)>& f) const {
@@ -185,14 +182,22 @@ bool boxes_overlap(const Box& a, const Box& b) { return a.x1 < b.x2 && b.x1 < a.
 }  // namespace
 
 Instance* World::meeting(const Instance& self, double x, double y, KindId kind) {
-  if (!has_box(self)) return nullptr;
+  if (!has_box(self) || kind >= kinds_.size()) return nullptr;
   const Box mine = bounds_at(self, x, y);
-  for (std::uint32_t s : roster(Roster::Awake)) {
-    Instance& other = slots_[s];
-    if (&other == &self || !other.alive || other.asleep || !has_box(other)) continue;
-    if (kinds_.is_a(other.kind, kind) && boxes_overlap(mine, bounds(other))) return &other;
+  // The earliest meeting one of each kind in the family, then the earliest of those.
+  Instance* earliest = nullptr;
+  for (KindId k : kinds_.kind(kind).descendants) {
+    if (!kinds_.kind(k).desc.box) continue;
+    for (std::uint32_t s : members(k)) {
+      Instance& other = slots_[s];
+      if (earliest && other.id > earliest->id) break;
+      if (&other != &self && boxes_overlap(mine, bounds(other))) {
+        earliest = &other;
+        break;
+      }
+    }
   }
-  return nullptr;
+  return earliest;
 }
 
 double World::box_distance(const Instance& a, const Instance& b) const {
@@ -206,6 +211,11 @@ double World::box_distance(const Instance& a, const Instance& b) const {
 
 void World::sleep(Instance& inst) {
   if (!inst.alive || inst.asleep) return;
+  unlist(inst);
+  put_to_sleep(inst);
+}
+
+void World::put_to_sleep(Instance& inst) {
   // Timers keep the frames they had left.
   for (auto& t : inst.timer_fire)
     if (t >= 0) t -= frame_;
@@ -240,9 +250,16 @@ void World::unfile_sleeper(const Instance& inst) {
 }
 
 void World::sleep_all(KindId kind) {
-  for (std::uint32_t s : roster(Roster::Awake)) {
-    Instance& inst = slots_[s];
-    if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) sleep(inst);
+  if (kind >= kinds_.size()) return;
+  sleep_members(kinds_.kind(kind).descendants);
+}
+
+// A kind's list empties at once rather than one by one.
+void World::sleep_members(const std::vector<KindId>& kinds) {
+  for (KindId k : kinds) {
+    if (k >= members_.size()) continue;
+    for (std::uint32_t s : members_[k]) put_to_sleep(slots_[s]);
+    members_[k].clear();
   }
   drop_sleepers();
 }
@@ -251,13 +268,7 @@ void World::sleep_all(KindId kind) {
 // frame does not walk past it. Phase loops find their place again by id.
 void World::drop_sleepers() { prune_rosters(); }
 
-void World::sleep_all(const KindSet& kinds) {
-  for (std::uint32_t s : roster(Roster::Awake)) {
-    Instance& inst = slots_[s];
-    if (inst.alive && !inst.asleep && inst.kind < kinds.size() && kinds[inst.kind]) sleep(inst);
-  }
-  drop_sleepers();
-}
+void World::sleep_all(const KindSet& kinds) { sleep_members(kinds.kinds()); }
 
 void World::wake_region(double x1, double y1, double x2, double y2) {
   if (sleepers_.empty()) return;
@@ -289,7 +300,23 @@ void World::wake(Instance& inst) {
     if (t >= 0) t += frame_;
   inst.joined_frame = frame_;
   inst.joined_phase = static_cast<int>(phase_);
+  list(inst);
   file(inst);
+}
+
+void World::list(Instance& inst) {
+  if (inst.kind >= members_.size()) members_.resize(kinds_.size());
+  Roll& roll = members_[inst.kind];
+  roll.insert(roll.begin() + static_cast<std::ptrdiff_t>(seek(roll, inst.id, slots_)), inst.handle.slot);
+  ++roster_version_;
+}
+
+void World::unlist(const Instance& inst) {
+  Roll& roll = members_[inst.kind];
+  const auto at = std::lower_bound(roll.begin(), roll.end(), inst.id,
+                                   [&](std::uint32_t s, std::uint64_t id) { return slots_[s].id < id; });
+  if (at != roll.end() && *at == inst.handle.slot) roll.erase(at);
+  ++roster_version_;
 }
 
 // [SECTION] Rosters
@@ -361,22 +388,9 @@ bool World::joins(const Instance& inst, Phase phase) const {
 template <class F>
 void World::each_in_phase(Phase phase, Roster r, F&& f) {
   phase_ = phase;
-  const Roll& roll = roster(r);
-  std::uint64_t version = roster_version_;
-  std::uint64_t last_id = 0;
-  size_t i = 0;
-  while (true) {
-    if (version != roster_version_) {
-      version = roster_version_;
-      i = static_cast<size_t>(std::upper_bound(roll.begin(), roll.end(), last_id,
-                                               [&](std::uint64_t id, std::uint32_t s) { return id < slots_[s].id; }) -
-                              roll.begin());
-    }
-    if (i >= roll.size()) break;
-    Instance& inst = slots_[roll[i++]];
-    last_id = inst.id;
+  walk_roll(roster(r), [&](Instance& inst) {
     if (joins(inst, phase)) f(inst);
-  }
+  });
 }
 
 void World::advance() {
@@ -609,6 +623,7 @@ void World::leave_room() {
   for (std::uint32_t s = 0; s < slots_.size(); ++s)
     free_slots_.push_back(static_cast<std::uint32_t>(slots_.size()) - 1 - s);
   for (Roll& roll : rosters_) roll.clear();
+  for (Roll& roll : members_) roll.clear();
   departing_.clear();
   ++roster_version_;
   sleepers_.clear();

@@ -13,6 +13,7 @@
 // in frame F + N. Sleeping instances take part in nothing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -127,26 +128,22 @@ class World {
   void change_kind(Instance& inst, std::string_view kind);
   Instance* get(InstanceId id);
 
-  // Calls f on every awake, living instance of `kind` (or of its family) in creation order.
+  // Calls f on every awake, living instance of `kind` (or of its family) in
+  // creation order. Each instance is met at its turn: one that f creates,
+  // wakes or changes into the kind is met too when it comes later.
   template <class F>
   void each(KindId kind, F&& f) {
-    const auto& awake = roster(Roster::Awake);
-    for (size_t i = 0; i < awake.size(); ++i) {
-      Instance& inst = slots_[awake[i]];
-      if (inst.alive && !inst.asleep && kinds_.is_a(inst.kind, kind)) f(inst);
-    }
+    if (kind >= kinds_.size()) return;
+    walk(
+        kinds_.kind(kind).descendants, [&](KindId k) { return kinds_.is_a(k, kind); }, f);
   }
-  // Calls f on every awake, living instance whose kind is in the set.
+  // The same for every instance whose kind is in the set.
   template <class F>
   void each_in(const KindSet& set, F&& f) {
-    const auto& awake = roster(Roster::Awake);
-    for (size_t i = 0; i < awake.size(); ++i) {
-      Instance& inst = slots_[awake[i]];
-      if (inst.alive && !inst.asleep && inst.kind < set.size() && set[inst.kind]) f(inst);
-    }
+    walk(
+        set.kinds(), [&](KindId k) { return set.contains(k); }, f);
   }
-  // The earliest awake instance of `kind`; the answer is kept for the rest of
-  // the frame while it stays alive and awake, so singletons cost O(1).
+  // The earliest awake instance of `kind`, in O(kinds in its family).
   Instance* first(KindId kind);
   int count(KindId kind);
   // Every instance, sleeping ones too, in creation order (for dumps).
@@ -167,7 +164,6 @@ class World {
   double box_distance(const Instance& a, const Instance& b) const;
 
   // Sleep and wake.
-  // Not from inside each() or each_in(): they walk the awake list that this shortens.
   void sleep_all(KindId kind);
   void sleep_all(const KindSet& kinds);
   void sleep(Instance& inst);
@@ -189,6 +185,8 @@ class World {
   static std::int64_t sleep_band(double y);
   static double sleep_x(double x);
   void unfile_sleeper(const Instance& inst);
+  void put_to_sleep(Instance& inst);
+  void sleep_members(const std::vector<KindId>& kinds);
   void wake(Instance& inst);
 
   using Roll = std::vector<std::uint32_t>;  // slots ordered by id
@@ -201,6 +199,23 @@ class World {
   // The same for the instances that may have left a roster this frame.
   void settle_departures();
   static constexpr size_t kFewDepartures = 64;
+
+  // Every awake instance also stands in its kind's list, ordered by id, so
+  // that walking a kind costs what it holds.
+  void list(Instance& inst);
+  void unlist(const Instance& inst);
+  const Roll& members(KindId kind) const { return kind < members_.size() ? members_[kind] : kNoMembers; }
+  static inline const Roll kNoMembers{};
+  // The awake instances of these kinds in creation order, merging their
+  // lists, or the awake roster where the kinds hold most of it.
+  template <class Has, class F>
+  void walk(const std::vector<KindId>& kinds, Has&& has, F&& f);
+  // Calls f on each instance of the roll in id order; after a change to any
+  // roll it finds its place again by the last id it met.
+  template <class F>
+  void walk_roll(const Roll& roll, F&& f);
+  static constexpr size_t kMostMerged = 16;
+  static size_t seek(const Roll& roll, std::uint64_t after_id, const InstancePool& slots);
 
   bool joins(const Instance& inst, Phase phase) const;
   void take_listeners(Phase phase, Roster roster, bool Kind::*listens);
@@ -226,6 +241,7 @@ class World {
   std::vector<std::uint32_t> free_slots_;
   std::vector<std::uint32_t> pending_free_;
   std::array<Roll, kRosterCount> rosters_;
+  std::vector<Roll> members_;             // by kind
   std::uint64_t roster_version_ = 0;      // changes whenever a roster does
   std::vector<std::uint32_t> departing_;  // slots that died, slept or changed kind since rosters were settled
   std::map<std::int64_t, std::set<SleepKey>> sleepers_;  // by band of the box's top
@@ -253,14 +269,74 @@ class World {
   std::vector<std::pair<int, std::uint32_t>> draw_order_;
   std::vector<std::pair<int, int>> depths_;  // depth and its first place in drawn_
   std::vector<std::uint32_t> drawn_;
-  struct FirstCache {
-    std::int64_t frame = -1;
-    std::uint32_t slot = 0;
-    bool none = false;  // no such instance, as long as nothing joined or changed kind
-    std::uint64_t version = 0;
-  };
-  std::uint64_t kind_changes_ = 0;
-  std::vector<FirstCache> first_cache_;
 };
+
+inline size_t World::seek(const Roll& roll, std::uint64_t after_id, const InstancePool& slots) {
+  return static_cast<size_t>(std::upper_bound(roll.begin(), roll.end(), after_id,
+                                              [&](std::uint64_t id, std::uint32_t s) { return id < slots[s].id; }) -
+                             roll.begin());
+}
+
+template <class F>
+void World::walk_roll(const Roll& roll, F&& f) {
+  std::uint64_t version = roster_version_;
+  std::uint64_t last_id = 0;
+  size_t i = 0;
+  while (true) {
+    if (version != roster_version_) {
+      version = roster_version_;
+      i = seek(roll, last_id, slots_);
+    }
+    if (i >= roll.size()) break;
+    Instance& inst = slots_[roll[i++]];
+    last_id = inst.id;
+    f(inst);
+  }
+}
+
+template <class Has, class F>
+void World::walk(const std::vector<KindId>& kinds, Has&& has, F&& f) {
+  const size_t n = kinds.size();
+  if (n == 1) {
+    walk_roll(members(kinds[0]), f);
+    return;
+  }
+  size_t total = 0;
+  for (KindId k : kinds) total += members(k).size();
+  if (total == 0) return;
+  const Roll& awake = roster(Roster::Awake);
+  if (n > kMostMerged || total * n > awake.size() * 2) {
+    walk_roll(awake, [&](Instance& inst) {
+      if (inst.alive && !inst.asleep && has(inst.kind)) f(inst);
+    });
+    return;
+  }
+  // A merge of the kinds' lists, each with its cursor and the id under it.
+  constexpr std::uint64_t kEnd = ~std::uint64_t{0};
+  std::array<const Roll*, kMostMerged> rolls{};
+  std::array<size_t, kMostMerged> at{};
+  std::array<std::uint64_t, kMostMerged> head{};
+  for (size_t j = 0; j < n; ++j) rolls[j] = &members(kinds[j]);
+  auto head_of = [&](size_t j) { return at[j] < rolls[j]->size() ? slots_[(*rolls[j])[at[j]]].id : kEnd; };
+  std::uint64_t version = roster_version_ + 1;
+  std::uint64_t last_id = 0;
+  while (true) {
+    if (version != roster_version_) {
+      version = roster_version_;
+      for (size_t j = 0; j < n; ++j) {
+        at[j] = seek(*rolls[j], last_id, slots_);
+        head[j] = head_of(j);
+      }
+    }
+    size_t best = 0;
+    for (size_t j = 1; j < n; ++j)
+      if (head[j] < head[best]) best = j;
+    if (head[best] == kEnd) break;
+    Instance& inst = slots_[(*rolls[best])[at[best]++]];
+    head[best] = head_of(best);
+    last_id = inst.id;
+    f(inst);
+  }
+}
 
 }  // namespace lajur

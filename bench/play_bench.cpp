@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -37,12 +38,21 @@ bool reading_only = false;  // only the chart file's reading
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// The runner's own processor time: on a shared machine the wall clock also
+// counts the time other processes held the core.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Run {
   double median_us, total_s, with_loading_s;
+  double cpu_with_loading_s;  // processor time from the start of loading
 };
 
 // Runs `frames` frames of a prepared game, timing each.
-Run time_frames(test::PlayFixture& p, int frames, Clock::time_point loading_started) {
+Run time_frames(test::PlayFixture& p, int frames, Clock::time_point loading_started, double cpu_started) {
   std::vector<double> per_frame;
   per_frame.reserve(static_cast<size_t>(frames));
   const auto start = Clock::now();
@@ -53,7 +63,8 @@ Run time_frames(test::PlayFixture& p, int frames, Clock::time_point loading_star
   }
   const double total = seconds_since(start);
   std::nth_element(per_frame.begin(), per_frame.begin() + frames / 2, per_frame.end());
-  return {per_frame[static_cast<size_t>(frames / 2)], total, seconds_since(loading_started)};
+  return {per_frame[static_cast<size_t>(frames / 2)], total, seconds_since(loading_started),
+          cpu_seconds() - cpu_started};
 }
 
 void add_far_sleepers(test::PlayFixture& p, int count, double from) {
@@ -61,8 +72,9 @@ void add_far_sleepers(test::PlayFixture& p, int count, double from) {
 }
 
 void report(const char* what, const Run& r) {
-  std::printf("  %-44s median %7.2f us/frame, %8.0fx real time (%6.0fx with loading)\n", what, r.median_us,
-              kRealSeconds / r.total_s, kRealSeconds / r.with_loading_s);
+  std::printf("  %-44s median %7.2f us/frame, %8.0fx real time (%6.0fx with loading, %6.0fx by processor time)\n", what,
+              r.median_us, kRealSeconds / r.total_s, kRealSeconds / r.with_loading_s,
+              kRealSeconds / r.cpu_with_loading_s);
 }
 
 // Sleepers spread over the rig's whole path, 5,000 units off the lanes:
@@ -76,13 +88,14 @@ void add_sleepers_off_the_lanes(test::PlayFixture& p, int count) {
 
 Run rig_run(int beyond, int off_the_lanes) {
   const auto loading = Clock::now();
+  const double cpu_loading = cpu_seconds();
   test::PlayFixture p;
   // A few notes every 200 units: always a handful awake near the rig.
   for (double x = 100; x < kFrames * 2.0; x += 200) p.long_note(play::kBlue, x, 3);
   add_far_sleepers(p, beyond, kFrames * 2.0 + 2000);
   add_sleepers_off_the_lanes(p, off_the_lanes);
   p.world().sleep_all(play::rig_kinds().chart);
-  return time_frames(p, kFrames, loading);
+  return time_frames(p, kFrames, loading, cpu_loading);
 }
 
 void bench_rig() {
@@ -98,6 +111,7 @@ void bench_rig() {
 
 Run chart_run(const std::vector<test::ChartNote>& chart, int sleepers, bool bot, int* misses, double* score) {
   const auto loading = Clock::now();
+  const double cpu_loading = cpu_seconds();
   test::PlayFixture p;
   p.game().set_autoplay(bot);
   for (const auto& n : chart) {
@@ -106,7 +120,7 @@ Run chart_run(const std::vector<test::ChartNote>& chart, int sleepers, bool bot,
   }
   add_far_sleepers(p, sleepers, kFrames * 2.0 + 2000);
   p.world().sleep_all(play::rig_kinds().chart);
-  const Run r = time_frames(p, kFrames, loading);
+  const Run r = time_frames(p, kFrames, loading, cpu_loading);
   *misses = static_cast<int>(p.g().tinggal);
   *score = p.score();
   return r;
@@ -140,6 +154,7 @@ Run song_room_run(const std::vector<test::ChartNote>& chart, int* misses, double
   write_chart_file((dir.path() / "charts" / std::string(core::slot(kSlot).chart_file)).string(), chart,
                    play::kFretX + kFrames * 2.0 + 100);
   const auto loading = Clock::now();
+  const double cpu_loading = cpu_seconds();
   app::HeadlessGame game(dir.str());
   game.set_autoplay(true);
   const std::string room(core::slot(kSlot).song_room);
@@ -162,7 +177,7 @@ Run song_room_run(const std::vector<test::ChartNote>& chart, int* misses, double
                    per_frame.end());
   const double seconds = per_frame.size() / 60.0;
   return {per_frame[per_frame.size() / 2], total * kRealSeconds / seconds,
-          seconds_since(loading) * kRealSeconds / seconds};
+          seconds_since(loading) * kRealSeconds / seconds, (cpu_seconds() - cpu_loading) * kRealSeconds / seconds};
 }
 
 // Reading the chart file alone (parsing it and reading its placed objects), median of five.
@@ -229,8 +244,10 @@ void bench_chart() {
       "the chart, %.1f%% of the run\n",
       frames_run, misses, score, 100 * first_frame_share);
   bench_chart_reading(chart);
-  std::printf("  headline: the bot in a real song room, chart read by the loader: %.0fx real time (target >= 1000)\n",
-              kRealSeconds / song.with_loading_s);
+  std::printf(
+      "  headline: the bot in a real song room, chart read by the loader: %.0fx real time by the wall clock, %.0fx "
+      "by processor time (target >= 1000)\n",
+      kRealSeconds / song.with_loading_s, kRealSeconds / song.cpu_with_loading_s);
 }
 
 }  // namespace

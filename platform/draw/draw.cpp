@@ -54,30 +54,15 @@ void Draw::ortho(double x, double y, double w, double h) {
 void Draw::depth_test(bool on) { push(DrawOp::DepthTest).i = on ? 1 : 0; }
 void Draw::blend(Blend b) { push(DrawOp::SetBlend).i = static_cast<int>(b); }
 
-// Setting what is already in force records nothing: the frame stays the same.
-void Draw::colour(Colour c) {
-  if (c == colour_ && !cmds_.empty()) return;
+void Draw::set_colour(Colour c) {
   colour_ = c;
   push(DrawOp::SetColour);
 }
 
-void Draw::alpha(double a) {
-  if (a == alpha_ && !cmds_.empty()) return;
+void Draw::set_alpha(double a) {
   alpha_ = a;
   push(DrawOp::SetAlpha).a[0] = f(a);
 }
-
-// Field by field: every drawn object calls this, and a whole-struct copy
-// through the stack stalls on store forwarding.
-void Draw::transform(double rotation_z_degrees, Vec3 t) {
-  wanted_.rotation = rotation_z_degrees;
-  wanted_.offset.x = t.x;
-  wanted_.offset.y = t.y;
-  wanted_.offset.z = t.z;
-  wanted_.identity = false;
-}
-
-void Draw::reset_transform() { wanted_ = {}; }
 
 DrawCmd& Draw::push_shape(DrawOp op) {
   // A transform recorded for a still instance cannot serve a moving one, nor the other way round.
@@ -105,8 +90,6 @@ DrawCmd& Draw::push_shape(DrawOp op) {
   if (recorded_.identity) note_moving();
   return shape;
 }
-
-void Draw::set_motion(double x_per_frame) { motion_ = x_per_frame; }
 
 void Draw::note_moving() {
   if (motion_ != 0 && perspective_now_)

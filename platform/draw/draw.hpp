@@ -84,12 +84,25 @@ class Draw {
   void ortho(double x, double y, double w, double h);
   void depth_test(bool on);
   void blend(Blend b);
-  void colour(Colour c);
-  void alpha(double a);
+  // Setting what is already in force records nothing: the frame stays the
+  // same. Every drawn object calls these, so the check is inline.
+  void colour(Colour c) {
+    if (c != colour_ || cmds_.empty()) set_colour(c);
+  }
+  void alpha(double a) {
+    if (a != alpha_ || cmds_.empty()) set_alpha(a);
+  }
   Colour colour() const { return colour_; }
   double alpha() const { return alpha_; }
-  void transform(double rotation_z_degrees, Vec3 translate);
-  void reset_transform();
+  // Field by field: a whole-struct copy through the stack stalls on store forwarding.
+  void transform(double rotation_z_degrees, Vec3 t) {
+    wanted_.rotation = rotation_z_degrees;
+    wanted_.offset.x = t.x;
+    wanted_.offset.y = t.y;
+    wanted_.offset.z = t.z;
+    wanted_.identity = false;
+  }
+  void reset_transform() { wanted_.identity = true; }
 
   // Shapes.
   void box(Vec3 c1, Vec3 c2, int texture, double repeat_h = 1, double repeat_v = 1);
@@ -105,7 +118,7 @@ class Draw {
   // What it draws in the 3D scene (the camera's eye, its transforms, its
   // shapes in room coordinates) can then be placed where it will stand when
   // the picture is shown, a fraction of a frame later; the overlay stays.
-  void set_motion(double x_per_frame);
+  void set_motion(double x_per_frame) { motion_ = x_per_frame; }
   // Becomes a copy of `picture` with everything drawn in motion moved on by
   // `frames` frames of its motion. Logic never sees it: it is for showing.
   void place_ahead(const Draw& picture, double frames);
@@ -117,6 +130,8 @@ class Draw {
   const std::vector<Moving>& moving() const { return moving_; }
 
  private:
+  void set_colour(Colour c);
+  void set_alpha(double a);
   DrawCmd& push(DrawOp op);
   // A transform is recorded just before the first shape that needs it, so
   // the reset after each object costs nothing unless something follows it.
@@ -133,6 +148,7 @@ class Draw {
   double motion_ = 0, recorded_motion_ = 0;  // the drawing instance's, and that of the transform in force
   std::vector<Moving> moving_;
   void note_moving();
+  // While identity holds, rotation and offset mean nothing.
   struct ModelTransform {
     double rotation = 0;
     Vec3 offset;

@@ -28,6 +28,7 @@ struct alignas(64) Instance {
   bool asleep = false;
   RosterMask rostered = 0;  // the rosters that list it
   std::int32_t joined_phase = 0;
+  int depth = 0;  // drawing sorts on it
   std::int64_t joined_frame = -1;
 
   // Engine fields.
@@ -37,7 +38,6 @@ struct alignas(64) Instance {
   double friction = 0;
   double image_index = 0, image_speed = 0;
   double xstart = 0, ystart = 0;
-  int depth = 0;
 
   InstanceId handle;
 

@@ -53,6 +53,9 @@ std::vector<std::string> Registry::finalize() {
   for (auto& k : kinds_) {
     k.rosters = rosters_of(k);
     k.descendants.clear();
+    k.target_lineage.clear();
+    for (KindId at : k.lineage)
+      if (kinds_[at].overlap_target) k.target_lineage.push_back(at);
   }
   for (const auto& k : kinds_)
     for (KindId at : k.lineage) kinds_[at].descendants.push_back(k.id);

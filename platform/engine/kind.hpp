@@ -89,8 +89,9 @@ struct Kind {
   KindDesc desc;
   KindId id = kNoKind;
   KindId parent = kNoKind;
-  std::vector<KindId> lineage;      // itself, then each ancestor
-  std::vector<KindId> descendants;  // itself and every kind whose lineage holds it
+  std::vector<KindId> lineage;         // itself, then each ancestor
+  std::vector<KindId> descendants;     // itself and every kind whose lineage holds it
+  std::vector<KindId> target_lineage;  // those of its lineage that some overlap handler names
   std::vector<std::pair<KindId, const OverlapHandler*>> overlaps;
   bool has_keys = false;
   KeySet pressed_keys, released_keys, held_keys;  // the keys its handlers listen to

@@ -519,8 +519,7 @@ void World::run_overlaps() {
     const Instance& inst = slots_[s];
     if (!joins(inst, Phase::Overlaps) || !has_box(inst)) continue;
     const Box b = bounds(inst);
-    for (KindId k : kind_of(inst).lineage)
-      if (kinds_.kind(k).overlap_target) by_kind_[k].push_back({s, b});
+    for (KindId k : kind_of(inst).target_lineage) by_kind_[k].push_back({s, b});
   }
   each_in_phase(Phase::Overlaps, Roster::Overlapping, [&](Instance& self) {
     const Kind& k = kind_of(self);
@@ -576,7 +575,9 @@ void World::run_drawing() {
   size_t last = 0;
   for (std::uint32_t s : roster(Roster::Drawing)) {
     const Instance& inst = slots_[s];
-    if (!inst.alive || inst.asleep || !inst.visible || !kind_of(inst).desc.on_draw) continue;
+    // A kind change this frame may leave one here whose kind does not draw;
+    // the call below passes it by, so its place in the order does not matter.
+    if (!inst.alive || inst.asleep || !inst.visible) continue;
     size_t at = bucket_of(inst.depth, &last);
     if (at == depths_.size() || depths_[at].first != inst.depth)
       depths_.insert(depths_.begin() + static_cast<long>(at), {inst.depth, 0});

@@ -18,6 +18,12 @@ void premultiply(std::vector<std::uint8_t>* rgba) {
   }
 }
 
+bool every_texel_opaque(const std::vector<std::uint8_t>& rgba) {
+  for (size_t i = 3; i < rgba.size(); i += 4)
+    if (rgba[i] != 255) return false;
+  return !rgba.empty();
+}
+
 // Cells of this many texels: small enough to follow a picture's clear and
 // solid parts, large enough that a whole-screen picture is a few hundred.
 constexpr int kCellTexels = 8;
@@ -44,7 +50,15 @@ bool Textures::read_picture(const Picture& p, Image* img, Entry* e, std::string*
   e->shrunk = false;
   if (img->empty()) return false;
   premultiply(&img->rgba);
-  if (p.texture || game_width_ <= 0) return true;
+  if (p.texture) {
+    // A 3D scene's texture is never cut in pieces (its mipmaps reach past any
+    // cell), but an opaque one is drawn without blending: the same texels,
+    // and the depth test can come before shading.
+    e->cells = {};
+    e->cells.all_solid = every_texel_opaque(img->rgba);
+    return true;
+  }
+  if (game_width_ <= 0) return true;
   // Flat pictures span their width in units of a 640-unit-wide screen.
   const double need = p.width * p.frames * game_width_ / 640.0;
   if (need < img->width * kShrinkBelow) {
@@ -175,7 +189,10 @@ int Textures::upload_coverage(int w, int h, const std::vector<std::uint8_t>& cov
 
 void Textures::apply_filter(const Entry& e) const {
   gl_.glBindTexture(GL_TEXTURE_2D, e.id);
-  const GLint min = !filtering_ ? GL_NEAREST : e.mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+  // One mip level a pixel, not a blend of two: a software renderer samples
+  // half as much on the 3D scene's floor, and at the scene's sizes the seam
+  // between levels does not show.
+  const GLint min = !filtering_ ? GL_NEAREST : e.mipmapped ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtering_ ? GL_LINEAR : GL_NEAREST);
 }

@@ -1,8 +1,10 @@
-// What the texture table learns of a picture when it loads it, with real GL
-// (Mesa through SDL's offscreen driver): a 3D scene's texture that is opaque
-// everywhere is drawn without blending, one with a single see-through texel
-// is not, and neither is ever cut in pieces, since its mipmaps reach past
-// any cell; a flat picture keeps its map of clear and solid parts.
+// Textures and the frame's buffers with real GL (Mesa through SDL's
+// offscreen driver). What the texture table learns of a picture when it
+// loads it: a 3D scene's texture that is opaque everywhere is drawn without
+// blending, one with a single see-through texel is not, and neither is ever
+// cut in pieces, since its mipmaps reach past any cell; a flat picture
+// keeps its map of clear and solid parts. And each 3D frame starts with its
+// depth cleared, though the clear covers only the game area.
 #include <gtest/gtest.h>
 
 #if LAJUR_HAVE_DESKTOP
@@ -10,11 +12,13 @@
 #include <fstream>
 #include <string>
 
+#include "core/assets.hpp"
 #include "platform/desktop/offscreen.hpp"
 #include "platform/draw/fonts.hpp"
 #include "platform/gl/images.hpp"
 #include "platform/gl/pictures.hpp"
 #include "platform/gl/textures.hpp"
+#include "play/geometry.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -64,6 +68,29 @@ TEST(TextureTable, OnlyAWhollyOpaqueSceneTextureIsSolidAndNoSceneTextureIsCut) {
     EXPECT_EQ(!cells->rects.empty(), c.cut);
   }
   EXPECT_TRUE(textures.reports().empty());
+}
+
+// A box straight ahead of the camera, `ahead` units away; the nearer one
+// hides the farther where they overlap, within a frame.
+Draw box_ahead(double ahead) {
+  Draw d;
+  d.begin_frame();
+  d.perspective({0, 0, 13}, {1, 0, 13}, {0, 0, 1}, play::kLens);
+  d.box({ahead, -3, 10}, {ahead + 2, 3, 16}, 13);
+  return d;
+}
+
+TEST(FrameBuffers, ANearShapeOfOneFrameHidesNothingInTheNext) {
+  // Wider than the game area, so the window has bars and the clear is cut to the area.
+  desktop::Offscreen screen(400, 200, core::asset_dir() + "/art");
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  const View view{0, 0, 640, 960};
+  const gl::Image far_alone = screen.render(box_ahead(40), view, true);
+  screen.render(box_ahead(15), view, true);
+  const gl::Image far_after_near = screen.render(box_ahead(40), view, true);
+  ASSERT_FALSE(far_alone.empty());
+  EXPECT_TRUE(far_alone.rgba == far_after_near.rgba);
+  EXPECT_FALSE(screen.render(box_ahead(15), view, true).rgba == far_alone.rgba);  // the two frames do differ
 }
 
 }  // namespace

@@ -236,8 +236,7 @@ void Renderer::render(const Draw& draw, const View& view, bool renders_3d, const
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glViewport(0, 0, target.width, target.height);
     gl.glClearColor(0, 0, 0, 1);
-    gl.glDepthMask(GL_TRUE);
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
   }
   // GL counts rows from the bottom.
   const Viewport& g = target.game;
@@ -245,6 +244,12 @@ void Renderer::render(const Draw& draw, const View& view, bool renders_3d, const
   gl.glViewport(g.x, gl_y, g.w, g.h);
   gl.glEnable(GL_SCISSOR_TEST);
   gl.glScissor(g.x, gl_y, g.w, g.h);
+  // Depth is read only inside the game area and only by a 3D scene: a
+  // software renderer would otherwise clear the letterbox's bars for nothing.
+  if (clear && renders_3d) {
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+  }
   if (s.frame.batches.empty()) return;
 
   for (const State::Program& p : s.programs) {

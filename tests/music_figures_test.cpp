@@ -135,9 +135,13 @@ TEST_F(MusicFigures, ChartShapeFromAChartOfKnownRows) {
   // 41 hits and 4 segments at 70, the milestones of 20 and 40 (the chord
   // row takes the combo from 10 to 12).
   double perfect = 70.0 * 45 + 1000 + 2000;
-  ChartFigures f = chart_figures(song, chart, onsets, perfect / 1.25);
+  // The lead alone: a strong onset on a note and one between notes, and a weak one.
+  std::vector<Onset> lead = {{3.0, 5.0, 4.0}, {17.1, 1.0, 1.5}, {20.0, 5.0, 4.0}};
+  ChartFigures f = chart_figures(song, chart, onsets, lead, perfect / 1.25);
   EXPECT_DOUBLE_EQ(f.on_onset, 1.0);
   EXPECT_NEAR(f.strong_unmatched, 1.0 / 3.0, 1e-9);
+  EXPECT_NEAR(f.lead_unmatched, 0.5, 1e-9);
+  EXPECT_NEAR(f.same_gap, 26.0 / 39, 1e-9);     // the chorus's quarter seconds
   EXPECT_NEAR(f.density_variation, 0.5, 1e-9);  // windows of 10 and 30
   EXPECT_NEAR(f.chorus_density, 3.0, 1e-9);
   EXPECT_NEAR(f.chord_share, 1.0 / 40, 1e-9);
@@ -154,7 +158,7 @@ TEST_F(MusicFigures, ASkippedMilestoneIsNotPaid) {
   notes.push_back({20.0, 0});
   notes.push_back({20.0, 4});
   ChartNotes chart = read_chart_notes(chart_file((dir_.path() / "m.ini").string(), notes));
-  EXPECT_NEAR(chart_figures(song, chart, {}, 1000).perfect_over_third, 21 * 70 / 1000.0, 1e-9);
+  EXPECT_NEAR(chart_figures(song, chart, {}, {}, 1000).perfect_over_third, 21 * 70 / 1000.0, 1e-9);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -107,6 +108,60 @@ TEST(MusicScore, ASectionsLevelScalesItsNotesOnly) {
   }
 }
 
+TEST(MusicScore, SwingDelaysTheSecondOfEachPair) {
+  // 120 beats a minute: half a second a beat.
+  struct Case {
+    const char* swing;
+    double beat, seconds;
+  } cases[] = {
+      {"", 0.5, 0.25},
+      {"swing 0.6\n", 0.5, 0.3},
+      {"swing 0.6\n", 1.0, 0.5},
+      {"swing 0.6\n", 1.25, 0.65},
+      {"swing 0.6\n", 1.75, 0.9},
+      {"swing 0.6 sixteenths\n", 0.25, 0.15},
+      {"swing 0.6 sixteenths\n", 0.5, 0.25},
+      {"swing 0.6 sixteenths\n", 0.375, 0.2},
+  };
+  for (const Case& c : cases) {
+    Song song = parse_score(std::string("tempo 120\n") + c.swing +
+                                "instrument l square\npattern p l\n  C5:w\nend\nsection s\n  l: p\nend\nform s\n",
+                            "s.score");
+    EXPECT_NEAR(song.seconds_at(c.beat), c.seconds, 1e-9) << c.swing << " beat " << c.beat;
+  }
+  // A note's hold runs from where it is played to where its end is.
+  Song swung = parse_score(
+      "tempo 120\nswing 0.6\ninstrument l square\npattern p l\n  C5:e D5 E5:h.\nend\nsection s\n  l: p\nend\n"
+      "form s\n",
+      "h.score");
+  const auto& notes = swung.parts[0].notes;
+  EXPECT_NEAR(swung.held_seconds(notes[0]), 0.3, 1e-9);
+  EXPECT_NEAR(swung.held_seconds(notes[1]), 0.2, 1e-9);
+  EXPECT_NEAR(swung.seconds_of(notes[2]), 0.5, 1e-9);
+}
+
+TEST(MusicScore, HumanisedOnsetsStrayRepeatablyAndChordsTogether) {
+  const char* text =
+      "tempo 100\ninstrument k drums humanise=8\ninstrument p keys humanise=5\ninstrument l square\n"
+      "pattern d k\n  kick: x.x.x.x.x.x.x.x.\n  snare: x.x.x.x.x.x.x.x.\nend\n"
+      "pattern c p\n  C:q F G C\nend\npattern t l\n  C5:q D5 E5 F5\nend\n"
+      "section s\n  k: d*4\n  p: c*4\n  l: t*4\nend\nform s\n";
+  Song a = parse_score(text, "a.score"), b = parse_score(text, "b.score");
+  std::set<double> kit_nudges;
+  for (size_t i = 0; i < a.parts[0].notes.size(); ++i) {
+    const Note& note = a.parts[0].notes[i];
+    EXPECT_LE(std::abs(note.nudge), 0.008);
+    EXPECT_DOUBLE_EQ(note.nudge, b.parts[0].notes[i].nudge) << "not repeatable";
+    kit_nudges.insert(note.nudge);
+  }
+  EXPECT_EQ(kit_nudges.size(), 32u) << "each stroke time strays its own way, kick and snare together";
+  for (const Note& note : a.parts[1].notes) {
+    EXPECT_LE(std::abs(note.nudge), 0.005);
+    EXPECT_NE(note.nudge, 0.0);
+  }
+  for (const Note& note : a.parts[2].notes) EXPECT_EQ(note.nudge, 0.0) << "the lead was not asked to stray";
+}
+
 TEST(MusicScore, InstrumentOptionsAndRoles) {
   Song song = parse_score(
       "tempo 90\nkey F# minor\ninstrument gtr power vol=0.4 pan=-0.5 drive=6 role=chords\n"
@@ -176,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"tempo 100\nend\n", "2: 'end' without an open pattern or section"},
         BadSource{"tempo 100\nsection s level=loud\n", "2: a section's level needs the form level=DB"},
         BadSource{"tempo 100\nsection s level=30\n", "2: a section's level needs the form level=DB"},
-        BadSource{"tempo 100\nsection s t\n", "2: a section's level needs the form level=DB"}));
+        BadSource{"tempo 100\nsection s t\n", "2: a section's level needs the form level=DB"},
+        BadSource{"tempo 100\nswing 0.9\n", "2: swing needs a share from 0.5 to 0.75"},
+        BadSource{"tempo 100\nswing 0.6 triplets\n", "2: swing needs a share from 0.5 to 0.75"},
+        BadSource{"tempo 100\ninstrument l square humanise=40\n", "2: instrument option 'humanise' needs a number"}));
 
 TEST(MusicScore, SongsNeedEveryRoleAndOneLead) {
   const char* no_bass =

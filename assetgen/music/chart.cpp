@@ -1,12 +1,12 @@
 #include "assetgen/music/chart.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "assetgen/music/chart_events.hpp"
 #include "play/chart_placement.hpp"
 #include "play/constants.hpp"
 #include "play/lane_book.hpp"
@@ -17,99 +17,158 @@ namespace lajur::music {
 namespace {
 
 using play::kLaneCount;
-
 using play::kUnitsPerSecond;
+
 constexpr int kMinTrailSegments = 3;
 // Notes start once the activation window and the view ahead of it have
 // passed the track's start, and stop a little before the music does.
 constexpr double kFirstNoteSeconds = (play::kWindowAhead + 70.0) / kUnitsPerSecond + 0.3;
 constexpr double kEndMarkerLead = 0.5;
-
-struct Candidate {
-  double time = 0;
-  double held = 0;  // seconds the lead holds it; 0 for drums
-  bool lead = false;
-  bool low = false;  // low drum
-  int strength = 0;  // metric weight: bar start 4 .. off the eighths 0
-  int contour_lane = 2;
-};
+// The share of the notes the search asks to be long, where the song holds enough.
+constexpr double kLongShareWanted = 0.06;
 
 struct Config {
-  double min_gap;
-  double long_min;
-  bool drums;
+  double min_gap;    // seconds between rows in the densest section
+  double long_min;   // seconds a lead note holds to become a long note
+  double hold_most;  // seconds a trail lasts at most
+  double density;    // rows a second in the densest section
   bool chords;
-  size_t budget = std::numeric_limits<size_t>::max();  // most rows to keep
 };
+
+// [SECTION] choosing the rows
+
+struct Row {
+  const ChartEvent* main = nullptr;
+  const ChartEvent* partner = nullptr;  // the second note of a chord
+  bool chord = false;
+  bool held = false;
+};
+
+bool is_lead(const ChartEvent& e) { return e.source == EventSource::kLead; }
+
+// What a player should meet first: the strong beats, the melody (the
+// start of its phrases most), what the band accents, what the lead holds;
+// the bass and the chords fill in where a section asks for more.
+double priority(const ChartEvent& e, const Config& config) {
+  double p = e.strength + std::min(e.accent, 2.0);
+  switch (e.source) {
+    case EventSource::kLead: p += e.phrase_start ? 5.0 : 4.0; break;
+    case EventSource::kDrums: break;
+    case EventSource::kBass:
+    case EventSource::kChords: p -= 1.0; break;
+  }
+  if (is_lead(e) && e.held >= config.long_min) p += 1.0;
+  return p;
+}
+
+uint32_t bit_reversed(uint32_t value) {
+  uint32_t result = 0;
+  for (int bit = 0; bit < 32; ++bit) result |= ((value >> bit) & 1u) << (31 - bit);
+  return result;
+}
+
+// A section's events, the most important first; within one importance a
+// bit-reversed order spreads a section's share evenly over it.
+struct SectionPlan {
+  std::vector<const ChartEvent*> events;
+  double seconds = 0;
+  SectionShape shape;
+};
+
+std::vector<SectionPlan> plan_sections(const Song& song, const std::vector<ChartEvent>& pool, const Config& config) {
+  std::vector<SectionPlan> plans(std::max<size_t>(1, song.sections.size()));
+  for (size_t i = 0; i < song.sections.size(); ++i) {
+    const SectionSpan& s = song.sections[i];
+    plans[i].seconds = song.seconds_at(s.beat + s.length_beats) - song.seconds_at(s.beat);
+    plans[i].shape = shape_of(s.name);
+  }
+  for (const ChartEvent& e : pool) plans[std::max(0, e.section)].events.push_back(&e);
+  for (SectionPlan& plan : plans) {
+    struct Ranked {
+      double rank;
+      uint32_t spread;
+      const ChartEvent* event;
+    };
+    std::vector<Ranked> ranked;
+    for (size_t i = 0; i < plan.events.size(); ++i) {
+      ranked.push_back({priority(*plan.events[i], config), bit_reversed(static_cast<uint32_t>(i)), plan.events[i]});
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+      return a.rank != b.rank ? a.rank > b.rank : a.spread < b.spread;
+    });
+    for (size_t i = 0; i < ranked.size(); ++i) plan.events[i] = ranked[i].event;
+  }
+  return plans;
+}
+
+// Each section follows its melody wherever a fresh press allows, then fills
+// up to its share of rows with the rest, the most important first.
+std::map<double, Row> choose_in(const SectionPlan& plan, const Config& config, bool gentle) {
+  double density = gentle ? 0.7 + 0.3 * plan.shape.density : plan.shape.density;
+  size_t quota = static_cast<size_t>(std::lround(config.density * density * plan.seconds));
+  // Quieter sections space the rest wider; the melody keeps its own pace.
+  double gap = config.min_gap / std::max(density, 0.2),
+         lead_gap = config.min_gap / std::pow(std::max(density, 0.2), 0.25);
+  std::map<double, Row> rows;
+  for (bool melody : {true, false}) {
+    for (const ChartEvent* e : plan.events) {
+      if (is_lead(*e) != melody) continue;
+      double apart = melody ? lead_gap : gap;
+      auto near = rows.lower_bound(e->time - apart + 1e-9);
+      bool blocked = near != rows.end() && near->first < e->time + apart - 1e-9;
+      if (!blocked) {
+        if (!melody && rows.size() >= quota) continue;
+        rows[e->time] = Row{e, nullptr, false, melody && e->held >= config.long_min};
+        continue;
+      }
+      // What sounds with a row's note may give its chord a second lane.
+      bool same_time = std::abs(near->first - e->time) < 1e-9;
+      if (same_time && e->source != near->second.main->source && !near->second.partner) near->second.partner = e;
+    }
+  }
+  return rows;
+}
+
+// The accents of a section become its chords, as many as its shape asks.
+void mark_chords(std::map<double, Row>& rows, const SectionShape& shape, const Config& config) {
+  if (!config.chords || shape.chords <= 0) return;
+  std::vector<Row*> by_accent;
+  for (auto& [time, row] : rows) by_accent.push_back(&row);
+  std::stable_sort(by_accent.begin(), by_accent.end(), [](const Row* a, const Row* b) {
+    double sa = a->main->accent + 0.25 * a->main->strength, sb = b->main->accent + 0.25 * b->main->strength;
+    return sa > sb;
+  });
+  size_t wanted = static_cast<size_t>(std::lround(shape.chords * double(rows.size())));
+  for (size_t i = 0; i < std::min(wanted, by_accent.size()); ++i) {
+    if (by_accent[i]->main->accent >= 1.0) by_accent[i]->chord = true;
+  }
+}
+
+std::vector<Row> select_rows(const std::vector<SectionPlan>& plans, const Config& config, bool gentle) {
+  std::vector<Row> ordered;
+  for (const SectionPlan& plan : plans) {
+    std::map<double, Row> rows = choose_in(plan, config, gentle);
+    mark_chords(rows, plan.shape, config);
+    for (auto& [time, row] : rows) ordered.push_back(row);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Row& a, const Row& b) { return a.main->time < b.main->time; });
+  // Where sections meet, two rows may come too close: the earlier stays.
+  std::vector<Row> kept;
+  for (const Row& row : ordered) {
+    if (!kept.empty() && row.main->time - kept.back().main->time < config.min_gap * 0.5) continue;
+    kept.push_back(row);
+  }
+  return kept;
+}
+
+// [SECTION] lanes
 
 struct PlacedNote {
   int frame = 0;
   int lane = 0;
   int trail_segments = 0;
 };
-
-int metric_strength(double beat, int beats_per_bar) {
-  double in_bar = std::fmod(beat, beats_per_bar);
-  auto on = [&](double grid) { return std::abs(in_bar / grid - std::round(in_bar / grid)) < 1e-6; };
-  if (on(beats_per_bar)) return 4;
-  if (beats_per_bar % 2 == 0 && on(beats_per_bar / 2.0)) return 3;
-  if (on(1.0)) return 2;
-  if (on(0.5)) return 1;
-  return 0;
-}
-
-std::vector<Candidate> lead_candidates(const Song& song) {
-  std::vector<Candidate> found;
-  const Part* lead = song.parts_of(Role::kLead).front();
-  std::vector<const Note*> notes;
-  for (const Note& note : lead->notes) {
-    // A lead chord is charted by its top note.
-    if (!notes.empty() && std::abs(notes.back()->beat - note.beat) < 1e-9) {
-      if (note.pitch > notes.back()->pitch) notes.back() = &note;
-      continue;
-    }
-    notes.push_back(&note);
-  }
-  // Lanes follow the melody within a few seconds around each note.
-  for (size_t i = 0; i < notes.size(); ++i) {
-    double t = song.seconds_at(notes[i]->beat);
-    int lo = notes[i]->pitch, hi = notes[i]->pitch;
-    for (const Note* other : notes) {
-      if (std::abs(song.seconds_at(other->beat) - t) <= 4.0) {
-        lo = std::min(lo, other->pitch);
-        hi = std::max(hi, other->pitch);
-      }
-    }
-    Candidate c;
-    c.time = t;
-    c.held = song.seconds_at(notes[i]->length);
-    c.lead = true;
-    c.strength = metric_strength(notes[i]->beat, song.beats_per_bar);
-    c.contour_lane = hi > lo ? static_cast<int>(std::lround(4.0 * (notes[i]->pitch - lo) / (hi - lo))) : 2;
-    found.push_back(c);
-  }
-  return found;
-}
-
-std::vector<Candidate> drum_candidates(const Song& song) {
-  std::map<double, Candidate> by_beat;
-  for (const Part* part : song.parts_of(Role::kDrums)) {
-    for (const Note& note : part->notes) {
-      if (!is_chartable_drum(part->instrument.type, note.pitch)) continue;
-      auto [it, fresh] = by_beat.try_emplace(note.beat);
-      Candidate& c = it->second;
-      bool low = is_low_drum(part->instrument.type, note.pitch);
-      c.low = fresh ? low : (c.low && low);
-      c.time = song.seconds_at(note.beat);
-      c.strength = metric_strength(note.beat, song.beats_per_bar);
-    }
-  }
-  std::vector<Candidate> found;
-  for (auto& [beat, c] : by_beat) found.push_back(c);
-  return found;
-}
-
-bool in_window(const Candidate& c, double until) { return c.time >= kFirstNoteSeconds && c.time <= until; }
 
 // The nearest free lane to `wanted`, not `avoid`; -1 when none is free.
 int pick_lane(const play::LaneBook& book, int wanted, int frame, int avoid) {
@@ -124,56 +183,26 @@ int pick_lane(const play::LaneBook& book, int wanted, int frame, int avoid) {
   return -1;
 }
 
-int drum_lane(const play::LaneBook& book, const Candidate& c) {
-  int a = c.low ? 0 : kLaneCount - 1, b = c.low ? 1 : kLaneCount - 2;
+// Low drums and the bass to the left, high drums to the right, chords in
+// the middle; of each pair, the lane rested longer.
+int lane_for(const play::LaneBook& book, const ChartEvent& e) {
+  if (is_lead(e)) return e.contour_lane;
+  int a = e.low ? 0 : kLaneCount - 1, b = e.low ? 1 : kLaneCount - 2;
+  if (e.source == EventSource::kChords) a = 2, b = 3;
   return book.last_use(a) <= book.last_use(b) ? a : b;
 }
 
-struct Row {
-  const Candidate* main = nullptr;
-  const Candidate* partner = nullptr;  // a drum sounding with a lead note
-};
-
-uint32_t bit_reversed(uint32_t value) {
-  uint32_t result = 0;
-  for (int bit = 0; bit < 32; ++bit) result |= ((value >> bit) & 1u) << (31 - bit);
-  return result;
+// A chord's second note stands apart from the first, on the other side.
+int chord_lane(const play::LaneBook& book, const Row& row, int first, int frame) {
+  int wanted = row.partner ? lane_for(book, *row.partner) : (first >= 2 ? first - 2 : first + 2);
+  if (std::abs(wanted - first) < 2) wanted = first >= 2 ? first - 2 : first + 2;
+  return pick_lane(book, wanted, frame, first);
 }
 
-std::vector<Row> select_rows(const std::vector<Candidate>& pool, const Config& config) {
-  std::vector<const Candidate*> order;
-  for (const Candidate& c : pool) order.push_back(&c);
-  auto rank = [&](const Candidate* c) {
-    return c->strength + (c->lead ? 2 : 0) + (c->held >= config.long_min ? 1 : 0);
-  };
-  // Within one rank, a bit-reversed order spreads a partial level evenly
-  // over the song instead of filling its start first.
-  std::vector<uint32_t> spread(order.size());
-  for (size_t i = 0; i < order.size(); ++i) spread[i] = bit_reversed(static_cast<uint32_t>(i));
-  std::vector<size_t> index(order.size());
-  for (size_t i = 0; i < index.size(); ++i) index[i] = i;
-  std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
-    int ra = rank(order[a]), rb = rank(order[b]);
-    return ra != rb ? ra > rb : spread[a] < spread[b];
-  });
-  std::map<double, Row> rows;
-  for (size_t i : index) {
-    const Candidate* c = order[i];
-    if (rows.size() >= config.budget) break;
-    auto near = rows.lower_bound(c->time - config.min_gap + 1e-9);
-    bool blocked = near != rows.end() && near->first < c->time + config.min_gap - 1e-9;
-    if (!blocked) {
-      rows[c->time] = Row{c, nullptr};
-      continue;
-    }
-    bool same_time = std::abs(near->first - c->time) < 1e-9;
-    if (config.chords && same_time && !c->lead && near->second.main->lead && !near->second.partner) {
-      near->second.partner = c;
-    }
-  }
-  std::vector<Row> ordered;
-  for (auto& [time, row] : rows) ordered.push_back(row);
-  return ordered;
+int segments_of(double held, double most) {
+  double hold_seconds = std::min(held - std::min(0.12, 0.25 * held), most);
+  int segments = static_cast<int>(std::floor(hold_seconds * kUnitsPerSecond / play::kTrailSpacing));
+  return segments >= kMinTrailSegments ? segments : 0;
 }
 
 std::vector<std::vector<PlacedNote>> place_rows(const std::vector<Row>& rows, const Config& config) {
@@ -181,24 +210,17 @@ std::vector<std::vector<PlacedNote>> place_rows(const std::vector<Row>& rows, co
   std::vector<std::vector<PlacedNote>> placed;
   int hits_so_far = 0;
   for (const Row& row : rows) {
-    const Candidate& c = *row.main;
-    int frame = play::frame_of_seconds(c.time);
-    std::vector<PlacedNote> notes;
-    int lane = pick_lane(book, c.lead ? c.contour_lane : drum_lane(book, c), frame, -1);
+    const ChartEvent& e = *row.main;
+    int frame = play::frame_of_seconds(e.time);
+    int lane = pick_lane(book, lane_for(book, e), frame, -1);
     if (lane < 0) continue;
-    PlacedNote first{frame, lane, 0};
-    if (c.lead && c.held >= config.long_min) {
-      double hold_seconds = c.held - std::min(0.12, 0.25 * c.held);
-      int segments = static_cast<int>(std::floor(hold_seconds * kUnitsPerSecond / play::kTrailSpacing));
-      if (segments >= kMinTrailSegments) first.trail_segments = segments;
-    }
-    notes.push_back(first);
+    std::vector<PlacedNote> notes{PlacedNote{frame, lane, row.held ? segments_of(e.held, config.hold_most) : 0}};
     // A chord must not step over a milestone count: two hits in one frame
     // would skip the bonus and every later one of the run.
-    bool chord_allowed = row.partner && (hits_so_far + 1) % play::kMilestoneStep != 0;
+    bool chord_allowed = row.chord && (hits_so_far + 1) % play::kMilestoneStep != 0;
     if (chord_allowed) {
-      int partner_lane = pick_lane(book, drum_lane(book, *row.partner), frame, lane);
-      if (partner_lane >= 0) notes.push_back(PlacedNote{frame, partner_lane, 0});
+      int second = chord_lane(book, row, lane, frame);
+      if (second >= 0) notes.push_back(PlacedNote{frame, second, 0});
     }
     for (const PlacedNote& note : notes) {
       if (note.trail_segments > 0) {
@@ -213,6 +235,8 @@ std::vector<std::vector<PlacedNote>> place_rows(const std::vector<Row>& rows, co
   }
   return placed;
 }
+
+// [SECTION] the chart
 
 Chart build_chart(const std::vector<std::vector<PlacedNote>>& rows, double music_end_seconds) {
   Chart chart;
@@ -251,35 +275,77 @@ bool every_lane_used(const Chart& chart) {
   return ys.size() == kLaneCount;
 }
 
-// Easier kinds of chart first: the lead alone, wide gaps, no chords.
-std::vector<Config> configs() {
+// [SECTION] the search
+
+// Easier kinds of chart first: wide gaps; the gentle song has no chords.
+std::vector<Config> configs(bool gentle) {
   std::vector<Config> all;
-  for (bool drums : {false, true}) {
-    for (bool chords : {false, true}) {
-      if (chords && !drums) continue;
-      for (double gap : {0.45, 0.3, 0.2, 0.15, 0.1}) {
-        for (double long_min : {1e9, 2.0, 1.6, 1.0, 0.7, 0.5, 0.35})
-          all.push_back(Config{gap, long_min, drums, chords});
-      }
+  for (double gap : gentle ? std::vector<double>{0.6, 0.45} : std::vector<double>{0.45, 0.3, 0.22, 0.16}) {
+    for (double long_min : {2.0, 1.2, 0.9, 0.7, 0.5}) {
+      for (double hold_most : {0.3, 0.5, 0.8, 1.5, 3.0}) all.push_back(Config{gap, long_min, hold_most, 0, !gentle});
     }
   }
   return all;
 }
 
-constexpr Config kDemoConfig{0.45, 1e9, false, false};
+constexpr Config kDemoConfig{0.45, 1e9, 0, 1.2, false};
 
-// Lower is better: near the band's middle, trails a fair share of the
-// points rather than all of them, and the easier kinds of chart first.
-double chart_cost(const Chart& chart, const Config& config, double target) {
+// How a chart spreads its notes: the choruses' rows a second over the
+// verses', the most common gap between rows as a share of all, and how much
+// the count of notes changes from one 10 s stretch to the next.
+struct Shape {
+  double chorus_over_verse = 1, same_gap = 0, variation = 0;
+};
+
+Shape shape_of_rows(const Song& song, const std::vector<std::vector<PlacedNote>>& rows) {
+  Shape shape;
+  if (rows.size() < 2) return shape;
+  std::vector<double> times;
+  for (const auto& row : rows) times.push_back(row.front().frame / play::kFramesPerSecond);
+  double in_chorus = 0, chorus_seconds = 0, in_verse = 0, verse_seconds = 0;
+  for (const SectionSpan& s : song.sections) {
+    double from = song.seconds_at(s.beat), to = song.seconds_at(s.beat + s.length_beats);
+    double count = double(std::count_if(times.begin(), times.end(), [&](double t) { return t >= from && t < to; }));
+    std::string_view kind = shape_of(s.name).kind;
+    if (kind == "chorus") in_chorus += count, chorus_seconds += to - from;
+    if (kind == "verse") in_verse += count, verse_seconds += to - from;
+  }
+  if (in_verse > 0 && chorus_seconds > 0)
+    shape.chorus_over_verse = (in_chorus / chorus_seconds) / (in_verse / verse_seconds);
+  std::map<int, int> gaps;
+  for (size_t i = 1; i < rows.size(); ++i) ++gaps[rows[i].front().frame - rows[i - 1].front().frame];
+  int most = 0;
+  for (const auto& [gap, count] : gaps) most = std::max(most, count);
+  shape.same_gap = double(most) / double(rows.size() - 1);
+  std::vector<double> windows(static_cast<size_t>((times.back() - times.front()) / 10.0), 0.0);
+  for (double t : times) {
+    size_t w = static_cast<size_t>((t - times.front()) / 10.0);
+    if (w < windows.size()) windows[w] += 1;
+  }
+  if (!windows.empty()) {
+    double mean = 0, spread = 0;
+    for (double w : windows) mean += w / double(windows.size());
+    for (double w : windows) spread += (w - mean) * (w - mean) / double(windows.size());
+    shape.variation = mean > 0 ? std::sqrt(spread) / mean : 0;
+  }
+  return shape;
+}
+
+// Lower is better: near the band's middle, a fair share of long notes that
+// score a fair share of the points, a shape that follows the song, and the
+// easier kinds of chart first.
+double chart_cost(const Chart& chart, const Shape& shape, const Config& config, double target, bool gentle) {
   double ratio = chart.perfect_score / target;
   double distance = std::abs(ratio - 1.0);
   // Outside the comfortable middle of the band only as a last resort.
   if (distance > 0.1) return 10.0 + distance;
   double trail_share = double(chart.trails) / std::max(1, chart.hits + chart.trails);
-  // A chart of nothing but long notes plays poorly, however much it scores.
   double long_share = double(chart.long_notes) / std::max(1, chart.hits);
-  return distance + std::abs(trail_share - 0.45) + std::max(0.0, long_share - 0.3) + (config.drums ? 0.08 : 0.0) +
-         (config.chords ? 0.08 : 0.0) + (0.45 - config.min_gap) * 0.2;
+  double cost = distance + std::max(0.0, trail_share - 0.55) + std::max(0.0, long_share - 0.3);
+  if (!gentle) cost += 4.0 * std::max(0.0, kLongShareWanted - long_share) + (long_share < 0.05 ? 1.0 : 0.0);
+  cost += 0.8 * std::max(0.0, 1.25 - shape.chorus_over_verse) + std::max(0.0, shape.same_gap - 0.5) +
+          0.5 * std::max(0.0, 0.25 - shape.variation);
+  return cost + (0.45 - config.min_gap) * 0.4;
 }
 
 }  // namespace
@@ -288,8 +354,7 @@ double perfect_score(int hits, int trails) { return play::perfect_score(hits, tr
 
 std::vector<double> chartable_onsets(const Song& song) {
   std::vector<double> times;
-  for (const auto& c : lead_candidates(song)) times.push_back(c.time);
-  for (const auto& c : drum_candidates(song)) times.push_back(c.time);
+  for (const ChartEvent& e : chart_events(song)) times.push_back(e.time);
   std::sort(times.begin(), times.end());
   return times;
 }
@@ -298,54 +363,49 @@ Chart generate_chart(const Song& song, const ChartRequest& request) {
   require_song_parts(song);
   double music_end = song.duration_seconds();
   double until = std::min(request.until_seconds, song.seconds_at(song.length_beats) - 1.0);
-  std::vector<Candidate> leads, with_drums;
-  for (const Candidate& c : lead_candidates(song)) {
-    if (in_window(c, until)) leads.push_back(c);
+  std::vector<ChartEvent> pool;
+  for (const ChartEvent& e : chart_events(song)) {
+    if (e.time >= kFirstNoteSeconds && e.time <= until) pool.push_back(e);
   }
-  with_drums = leads;
-  for (const Candidate& c : drum_candidates(song)) {
-    if (in_window(c, until)) with_drums.push_back(c);
-  }
-  std::sort(with_drums.begin(), with_drums.end(),
-            [](const Candidate& a, const Candidate& b) { return a.time < b.time; });
-  double target = request.third_star * (kBandLow + kBandHigh) / 2.0;
-  auto chart_for = [&](const Config& config) {
-    return build_chart(place_rows(select_rows(config.drums ? with_drums : leads, config), config), music_end);
+  bool gentle = song.gentle_chart;
+  auto rows_for = [&](const Config& config, const std::vector<SectionPlan>& plans) {
+    return place_rows(select_rows(plans, config, gentle), config);
   };
+  if (request.third_star <= 0) {
+    Chart demo = build_chart(rows_for(kDemoConfig, plan_sections(song, pool, kDemoConfig)), music_end);
+    if (!every_lane_used(demo)) throw ScoreError(song.file + ":1: no chart uses every lane");
+    return demo;
+  }
+  double target = request.third_star * (kBandLow + kBandHigh) / 2.0;
   Chart best;
   double best_cost = std::numeric_limits<double>::infinity();
-  auto consider = [&](Chart chart, const Config& config) {
-    if (!every_lane_used(chart)) return;
-    double cost = request.third_star > 0 ? chart_cost(chart, config, target) : 0.0;
-    if (cost < best_cost) {
-      best_cost = cost;
-      best = std::move(chart);
+  for (Config config : configs(gentle)) {
+    const std::vector<SectionPlan> plans = plan_sections(song, pool, config);
+    // The score grows with the density asked for: halve towards the target.
+    double low = 0.05, high = 1.0 / config.min_gap;
+    for (int step = 0; step < 11; ++step) {
+      config.density = (low + high) / 2.0;
+      (build_chart(rows_for(config, plans), music_end).perfect_score < target ? low : high) = config.density;
     }
-  };
-  if (request.third_star <= 0) consider(chart_for(kDemoConfig), kDemoConfig);
-  for (Config config : request.third_star > 0 ? configs() : std::vector<Config>{}) {
-    if (chart_for(config).perfect_score < target * kBandLow / 1.3) continue;
-    // The score grows with the number of rows kept: halve towards the target.
-    size_t low = 1, high = (config.drums ? with_drums : leads).size();
-    while (low < high) {
-      config.budget = (low + high) / 2;
-      if (chart_for(config).perfect_score < target) low = config.budget + 1;
-      else high = config.budget;
-    }
-    for (size_t budget : {low, low > 1 ? low - 1 : low}) {
-      config.budget = budget;
-      consider(chart_for(config), config);
+    for (double density : {low, high}) {
+      config.density = density;
+      auto rows = rows_for(config, plans);
+      Chart chart = build_chart(rows, music_end);
+      if (!every_lane_used(chart)) continue;
+      double cost = chart_cost(chart, shape_of_rows(song, rows), config, target, gentle);
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = std::move(chart);
+      }
     }
   }
   if (best.objects.empty()) throw ScoreError(song.file + ":1: no chart uses every lane");
-  if (request.third_star > 0) {
-    double ratio = best.perfect_score / request.third_star;
-    if (ratio < kBandLow || ratio > kBandHigh) {
-      char message[200];
-      std::snprintf(message, sizeof message, ":1: the nearest chart scores %.0f, %.2f times the third star %.0f",
-                    best.perfect_score, ratio, request.third_star);
-      throw ScoreError(song.file + message);
-    }
+  double ratio = best.perfect_score / request.third_star;
+  if (ratio < kBandLow || ratio > kBandHigh) {
+    char message[200];
+    std::snprintf(message, sizeof message, ":1: the nearest chart scores %.0f, %.2f times the third star %.0f",
+                  best.perfect_score, ratio, request.third_star);
+    throw ScoreError(song.file + message);
   }
   return best;
 }

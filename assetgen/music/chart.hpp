@@ -1,7 +1,9 @@
-// Charts generated from a song's score: tap notes on the lead's and the
-// drums' onsets, long notes with trails on the lead's held notes, lanes
-// following the melody's contour. The generator thins or fills the chart so
-// that a perfect play lands in a band around the song's third-star score.
+// Charts generated from a song's score: the melody first, then the drums,
+// the bass and the chords filling each section up to its share of notes
+// (choruses the most, resting sections the least), chords on the accents,
+// long notes with trails where the lead holds, lanes following the melody's
+// contour. The generator searches for the chart whose perfect play lands in
+// a band around the song's third-star score.
 #pragma once
 
 #include <limits>

@@ -360,22 +360,51 @@ MixFigures measure_mix(const Song& song, const std::string& music) {
   return figures;
 }
 
+namespace {
+
+// Strong onsets within the chart's stretch with no note near. In a
+// near-silence the faintest stir stands out of the moment around it: an
+// onset also needs a flux of a fair share of the song's usual one.
+double strong_unmatched(const std::vector<Onset>& onsets, const std::vector<double>& note_times) {
+  if (onsets.empty()) return 0;
+  std::vector<double> fluxes;
+  for (const Onset& onset : onsets) fluxes.push_back(onset.flux);
+  std::nth_element(fluxes.begin(), fluxes.begin() + static_cast<long>(fluxes.size() / 2), fluxes.end());
+  double floor = 0.25 * fluxes[fluxes.size() / 2];
+  std::vector<double> strong;
+  for (const Onset& onset : onsets) {
+    bool within_chart = onset.time >= note_times.front() - 0.05 && onset.time <= note_times.back() + 0.05;
+    if (onset.prominence >= kStrongProminence && onset.flux >= floor && within_chart) strong.push_back(onset.time);
+  }
+  size_t unmatched =
+      std::count_if(strong.begin(), strong.end(), [&](double t) { return !near_any(t, note_times, 0.05); });
+  return strong.empty() ? 0 : double(unmatched) / double(strong.size());
+}
+
+// Gaps are counted in frames, the chart's own grid.
+double same_gap_share(const ChartNotes& chart) {
+  std::map<long, int> gaps;
+  for (size_t i = 1; i < chart.rows.size(); ++i) {
+    ++gaps[std::lround((chart.rows[i].seconds - chart.rows[i - 1].seconds) * play::kFramesPerSecond)];
+  }
+  int most = 0;
+  for (const auto& [gap, count] : gaps) most = std::max(most, count);
+  return chart.rows.size() > 1 ? double(most) / double(chart.rows.size() - 1) : 0;
+}
+
+}  // namespace
+
 ChartFigures chart_figures(const Song& song, const ChartNotes& chart, const std::vector<Onset>& onsets,
-                           double third_star) {
+                           const std::vector<Onset>& lead_onsets, double third_star) {
   std::vector<double> onset_times, note_times;
   for (const Onset& onset : onsets) onset_times.push_back(onset.time);
   for (const auto& row : chart.rows) note_times.push_back(row.seconds);
   ChartFigures figures;
   if (note_times.empty()) return figures;
   figures.on_onset = matched_fraction(note_times, onset_times, 1.0 / play::kFramesPerSecond);
-  std::vector<double> strong;
-  for (const Onset& onset : onsets) {
-    bool within_chart = onset.time >= note_times.front() - 0.05 && onset.time <= note_times.back() + 0.05;
-    if (onset.prominence >= kStrongProminence && within_chart) strong.push_back(onset.time);
-  }
-  size_t unmatched =
-      std::count_if(strong.begin(), strong.end(), [&](double t) { return !near_any(t, note_times, 0.05); });
-  figures.strong_unmatched = strong.empty() ? 0 : double(unmatched) / double(strong.size());
+  figures.strong_unmatched = strong_unmatched(onsets, note_times);
+  figures.lead_unmatched = strong_unmatched(lead_onsets, note_times);
+  figures.same_gap = same_gap_share(chart);
   figures.density_variation = density_variation(chart);
   double in_verses = notes_per_second(chart, spans_of(song, "verse"));
   figures.chorus_density = in_verses > 0 ? notes_per_second(chart, spans_of(song, "chorus")) / in_verses : 0;
@@ -389,8 +418,10 @@ ChartFigures chart_figures(const Song& song, const ChartNotes& chart, const std:
 ChartFigures measure_chart(const Song& song, const std::string& music, const std::string& chart_file,
                            double third_star) {
   DecodedAudio decoded = read_ogg(music);
+  std::vector<float> lead = mono_of(mix_song(song, {Role::kLead}));
   return chart_figures(song, read_chart_notes(chart_file),
-                       detect_onsets_with_strength(mono_of(decoded.audio), decoded.sample_rate), third_star);
+                       detect_onsets_with_strength(mono_of(decoded.audio), decoded.sample_rate),
+                       detect_onsets_with_strength(lead, kSampleRate), third_star);
 }
 
 }  // namespace lajur::music

@@ -27,6 +27,8 @@ struct MixFigures {
 struct ChartFigures {
   double on_onset = 0;            // share of notes within a frame of an onset heard in the music
   double strong_unmatched = 0;    // share of the strong onsets heard with no note within 50 ms
+  double lead_unmatched = 0;      // the same, of the strong onsets of the lead heard alone
+  double same_gap = 0;            // share of the gaps between rows that the most common one takes
   double density_variation = 0;   // coefficient of variation of the notes in 10 s windows
   double chorus_density = 0;      // notes per second in the choruses over those in the verses
   double chord_share = 0;         // share of the rows of notes that are chords
@@ -58,9 +60,10 @@ struct ChartNotes {
   int hits = 0, long_notes = 0, trails = 0;
 };
 ChartNotes read_chart_notes(const std::string& chart_file);
-// The chart figures from a chart and the onsets heard in its music.
+// The chart figures from a chart and the onsets heard in its music and in
+// its lead alone.
 ChartFigures chart_figures(const Song& song, const ChartNotes& chart, const std::vector<Onset>& onsets,
-                           double third_star);
+                           const std::vector<Onset>& lead_onsets, double third_star);
 
 // A section kind's spans of the form, in seconds: "chorus", "verse".
 struct Span {

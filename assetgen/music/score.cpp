@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -130,6 +131,8 @@ class Parser {
     if (word == "key") return set_key(words);
     if (word == "meter") return set_meter(words);
     if (word == "tail") return set_tail(words);
+    if (word == "swing") return set_swing(words);
+    if (word == "chart") return set_chart(words);
     if (word == "instrument") return add_instrument(words);
     if (word == "pattern") return open_pattern(words);
     if (word == "section") return open_section(words);
@@ -166,6 +169,25 @@ class Parser {
     auto tail = words.size() == 2 ? parse_number(words[1]) : std::nullopt;
     if (!tail || *tail < 0 || *tail > 10) fail("tail needs a number of seconds, 0 to 10");
     song_.tail_seconds = *tail;
+  }
+
+  void set_swing(const std::vector<std::string_view>& words) {
+    double share = 0;
+    bool ok = words.size() >= 2 && words.size() <= 3;
+    if (ok) {
+      auto number = parse_number(words[1]);
+      ok = number && *number >= 0.5 && *number <= 0.75;
+      share = number.value_or(0);
+    }
+    if (ok && words.size() == 3) ok = words[2] == "eighths" || words[2] == "sixteenths";
+    if (!ok) fail("swing needs a share from 0.5 to 0.75, and may say 'eighths' or 'sixteenths'");
+    song_.swing = share;
+    song_.swing_step = words.size() == 3 && words[2] == "sixteenths" ? 0.25 : 0.5;
+  }
+
+  void set_chart(const std::vector<std::string_view>& words) {
+    if (words.size() != 2 || words[1] != "gentle") fail("chart takes one word: 'chart gentle'");
+    song_.gentle_chart = true;
   }
 
   void add_instrument(const std::vector<std::string_view>& words) {
@@ -205,6 +227,7 @@ class Parser {
         {"attack", &Instrument::attack, 0, 10},     {"decay", &Instrument::decay, 0, 10},
         {"sustain", &Instrument::sustain, 0, 1},    {"release", &Instrument::release, 0, 10},
         {"cutoff", &Instrument::cutoff, 20, 20000}, {"sweep", &Instrument::sweep, -48, 48},
+        {"humanise", &Instrument::humanise, 0, 30},
     };
     for (const Range& range : kRanges) {
       if (range.key != key) continue;
@@ -468,9 +491,11 @@ class Parser {
       offset += section->length_beats;
     }
     song_.length_beats = offset;
-    for (Part& part : song_.parts) {
+    for (size_t p = 0; p < song_.parts.size(); ++p) {
+      Part& part = song_.parts[p];
       std::stable_sort(part.notes.begin(), part.notes.end(),
                        [](const Note& a, const Note& b) { return a.beat < b.beat; });
+      humanise(part, p);
     }
     song_.file = file_;
     return std::move(song_);
@@ -499,6 +524,21 @@ class Parser {
     }
   }
 
+  // Each onset of a part strays by its own repeatable amount; the notes of
+  // one chord or stroke stray together.
+  static void humanise(Part& part, size_t index) {
+    if (part.instrument.humanise <= 0) return;
+    for (Note& note : part.notes) {
+      uint64_t h = (static_cast<uint64_t>(std::llround(note.beat * 96.0)) + 1) * 0x9E3779B97F4A7C15ull ^
+                   (index + 1) * 0xC2B2AE3D27D4EB4Full;
+      h ^= h >> 29;
+      h *= 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 32;
+      double unit = static_cast<double>(h >> 11) / static_cast<double>(1ull << 53) * 2.0 - 1.0;
+      note.nudge = unit * part.instrument.humanise / 1000.0;
+    }
+  }
+
   // Downbeats a little louder than the rest, as a player would.
   double metric_weight(double beat) const {
     double in_bar = std::fmod(beat, song_.beats_per_bar);
@@ -523,6 +563,15 @@ class Parser {
 };
 
 }  // namespace
+
+double Song::swung(double beat) const {
+  if (swing == 0.5) return beat;
+  double pair = 2.0 * swing_step;
+  double start = std::floor(beat / pair) * pair, into = beat - start;
+  double first = pair * swing;
+  return start +
+         (into < swing_step ? into / swing_step * first : first + (into - swing_step) / swing_step * (pair - first));
+}
 
 std::vector<const Part*> Song::parts_of(Role role) const {
   std::vector<const Part*> found;

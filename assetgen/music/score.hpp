@@ -6,7 +6,11 @@
 //   key A minor                   a label, kept for the catalogue's checks
 //   meter 4                       beats per bar (default 4)
 //   tail 2.5                      seconds of ring-out after the last bar
-//   instrument NAME TYPE [vol= pan= rev= drive= role= attack= decay= sustain= release= cutoff= sweep=]
+//   swing 0.56 sixteenths         the first of each pair of eighths (or
+//                                 sixteenths) takes this share of the pair
+//   chart gentle                  a chart for a first song: no chords, fewer notes
+//   instrument NAME TYPE [vol= pan= rev= drive= role= attack= decay= sustain= release= cutoff= sweep=
+//                         humanise=MS]  humanise: onsets off the grid by up to MS ms
 //   pattern NAME INSTRUMENT [grid=16]
 //     kick: x... x... | X = accent, o = ghost, . = rest   (drum kits)
 //     A4:q C5:e D5 r:e Am:w C4,E4,G4:h                      (pitched parts)
@@ -57,7 +61,8 @@ struct Instrument {
   double drive = 0.0;    // 0 clean; larger saturates the whole part
   // Negative means "the instrument's own default".
   double attack = -1, decay = -1, sustain = -1, release = -1, cutoff = -1;
-  double sweep = 0;  // semitones the noise band moves over a note
+  double sweep = 0;     // semitones the noise band moves over a note
+  double humanise = 0;  // ms an onset may stray from the grid, as a player's would
   int line = 0;
 };
 
@@ -66,6 +71,7 @@ struct Note {
   double length = 0;  // beats
   int pitch = 0;      // MIDI number, or the drum piece
   double velocity = 0.8;
+  double nudge = 0;  // seconds the player is early (-) or late (+), from humanise
 };
 
 struct Part {
@@ -88,13 +94,23 @@ struct Song {
   int beats_per_bar = 4;
   double length_beats = 0;
   double tail_seconds = 2.0;
+  double swing = 0.5;       // share of a pair that its first step takes; 0.5 is straight
+  double swing_step = 0.5;  // beats: eighths, or 0.25 for sixteenths
+  bool gentle_chart = false;
   std::vector<Part> parts;
   std::vector<SectionSpan> sections;  // the form, in order
 
-  double seconds_at(double beat) const { return beat * 60.0 / tempo; }
+  // Where a beat of the score is played, swing included: the music and the
+  // chart both place their notes by these.
+  double seconds_at(double beat) const { return swung(beat) * 60.0 / tempo; }
+  double seconds_of(const Note& note) const { return seconds_at(note.beat) + note.nudge; }
+  double held_seconds(const Note& note) const { return seconds_at(note.beat + note.length) - seconds_at(note.beat); }
   double duration_seconds() const { return seconds_at(length_beats) + tail_seconds; }
   // The parts of a role, in score order.
   std::vector<const Part*> parts_of(Role role) const;
+
+ private:
+  double swung(double beat) const;
 };
 
 class ScoreError : public std::runtime_error {

@@ -69,9 +69,9 @@ class Room {
 void render_notes(const Song& song, const Part& part, std::vector<float>& mono) {
   uint64_t seed = 1;
   for (const Note& note : part.notes) {
-    size_t start = static_cast<size_t>(std::llround(song.seconds_at(note.beat) * kSampleRate));
+    size_t start = static_cast<size_t>(std::llround(std::max(0.0, song.seconds_of(note)) * kSampleRate));
     if (start >= mono.size()) continue;
-    NoteRequest request{note.pitch, note.velocity, song.seconds_at(note.length), seed++};
+    NoteRequest request{note.pitch, note.velocity, song.held_seconds(note), seed++};
     add_note(part.instrument, request, mono.data() + start, mono.size() - start);
   }
 }

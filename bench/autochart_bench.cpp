@@ -387,7 +387,8 @@ void builtin_songs() {
     }
     an::SongAnalysis analysis(mix.take());
     analysis.run();
-    std::vector<double> expected = test::distinct_times(music::chartable_onsets(music::load_score(score.string())));
+    std::vector<double> expected = test::distinct_times(
+        music::chartable_onsets(music::load_score(score.string()), music::Onsets::kLeadAndDrumMoments));
     std::vector<double> sulit = note_times(analysis.result().levels[an::kSulit]);
     test::Agreement frame = test::agreement(sulit, expected, kFrame);
     test::Agreement loose = test::agreement(sulit, expected, kLoose);

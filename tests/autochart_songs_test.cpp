@@ -135,8 +135,8 @@ TEST(AutoChartBuiltinSongs, SulitLandsOnTheScoresNoteStartsWithinAFrame) {
     ASSERT_TRUE(an::add_ogg_stem(ogg.string(), mix, &error)) << error;
     an::SongAnalysis analysis(mix.take());
     analysis.run();
-    std::vector<double> expected =
-        test::distinct_times(music::chartable_onsets(music::load_score(entry.path().string())));
+    std::vector<double> expected = test::distinct_times(
+        music::chartable_onsets(music::load_score(entry.path().string()), music::Onsets::kLeadAndDrumMoments));
     all += test::agreement(sulit_times(analysis), expected, 1.0 / 60);
     ++songs;
   }

@@ -352,9 +352,18 @@ double chart_cost(const Chart& chart, const Shape& shape, const Config& config, 
 
 double perfect_score(int hits, int trails) { return play::perfect_score(hits, trails); }
 
-std::vector<double> chartable_onsets(const Song& song) {
+std::vector<double> chartable_onsets(const Song& song, Onsets which) {
   std::vector<double> times;
-  for (const ChartEvent& e : chart_events(song)) times.push_back(e.time);
+  std::map<long, double> moments;  // score position in 96ths of a beat: earliest played time
+  for (const ChartEvent& e : chart_events(song)) {
+    if (which == Onsets::kEveryPart) {
+      times.push_back(e.time);
+    } else if (e.source == EventSource::kLead || e.source == EventSource::kDrums) {
+      auto [it, fresh] = moments.try_emplace(std::lround(e.beat * 96.0), e.time);
+      if (!fresh) it->second = std::min(it->second, e.time);
+    }
+  }
+  for (const auto& [position, time] : moments) times.push_back(time);
   std::sort(times.begin(), times.end());
   return times;
 }

@@ -35,8 +35,13 @@ struct ChartRequest {
 // Throws ScoreError (naming the score) when no chart reaches the band.
 Chart generate_chart(const Song& song, const ChartRequest& request);
 
-// Onset times (seconds) of the lead and the chartable drums: what notes may sit on.
-std::vector<double> chartable_onsets(const Song& song);
+// Onset times (seconds), as played, of what notes may sit on: every part's
+// (the lead, the chartable drums, the bass, the struck chords), or the
+// moments of the lead and the drums, each place in the score once at its
+// earliest part (what an analysis of the mix is asked to find: parts that
+// stray a few ms from each other are heard as one onset).
+enum class Onsets { kEveryPart, kLeadAndDrumMoments };
+std::vector<double> chartable_onsets(const Song& song, Onsets which = Onsets::kEveryPart);
 
 // The chart file, a placed-object file as the game reads it.
 std::string chart_ini(const Chart& chart);

@@ -142,11 +142,35 @@ TEST_F(MusicFigures, ChartShapeFromAChartOfKnownRows) {
   EXPECT_NEAR(f.strong_unmatched, 1.0 / 3.0, 1e-9);
   EXPECT_NEAR(f.lead_unmatched, 0.5, 1e-9);
   EXPECT_NEAR(f.same_gap, 26.0 / 39, 1e-9);     // the chorus's quarter seconds
+  EXPECT_EQ(f.longest_run, 27);                 // those quarter seconds, over the 13 rows a second apart
   EXPECT_NEAR(f.density_variation, 0.5, 1e-9);  // windows of 10 and 30
   EXPECT_NEAR(f.chorus_density, 3.0, 1e-9);
   EXPECT_NEAR(f.chord_share, 1.0 / 40, 1e-9);
   EXPECT_NEAR(f.long_share, 1.0 / 41, 1e-9);
   EXPECT_NEAR(f.perfect_over_third, 1.25, 1e-9);
+}
+
+TEST_F(MusicFigures, ARunOfOneGapToleratesAFrameAndBreaksOnAnother) {
+  Song song = parse_score(
+      "tempo 120\ninstrument l square\npattern p l\n  C5:w\nend\nsection s\n  l: p*20\nend\nform s\n", "r.score");
+  const double frame = 1.0 / play::kFramesPerSecond;
+  struct Case {
+    const char* what;
+    std::vector<double> gaps;  // seconds between one row and the next
+    int run;
+  } cases[] = {
+      {"one row", {}, 1},
+      {"even halves", std::vector<double>(29, 0.5), 30},
+      {"halves a frame late and early by turns", {0.5, 0.5 + frame, 0.5 - frame, 0.5 + frame, 0.5}, 6},
+      {"two frames off breaks the run", {0.5, 0.5, 0.5 + 2 * frame, 0.5 + 2 * frame, 0.5}, 3},
+      {"halves, then quarters", {0.5, 0.5, 0.25, 0.25, 0.25, 0.25, 0.5}, 5},
+  };
+  for (const Case& c : cases) {
+    std::vector<HandNote> notes{{1.0, 0}};
+    for (size_t i = 0; i < c.gaps.size(); ++i) notes.push_back({notes.back().seconds + c.gaps[i], int(i % 5)});
+    ChartNotes chart = read_chart_notes(chart_file((dir_.path() / "r.ini").string(), notes));
+    EXPECT_EQ(chart_figures(song, chart, {}, {}, 1000).longest_run, c.run) << c.what;
+  }
 }
 
 TEST_F(MusicFigures, ASkippedMilestoneIsNotPaid) {

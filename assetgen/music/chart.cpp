@@ -26,6 +26,7 @@ constexpr double kFirstNoteSeconds = (play::kWindowAhead + 70.0) / kUnitsPerSeco
 constexpr double kEndMarkerLead = 0.5;
 // The share of the notes the search asks to be long, where the song holds enough.
 constexpr double kLongShareWanted = 0.06;
+constexpr int kLongestRun = 24;
 
 struct Config {
   double min_gap;    // seconds between rows in the densest section
@@ -144,6 +145,32 @@ void mark_chords(std::map<double, Row>& rows, const SectionShape& shape, const C
   }
 }
 
+// One rhythm goes on for kLongestRun rows at most (within a frame, as the
+// humanised parts stray): then a row is left out, a breath in the run.
+std::vector<Row> with_breaths(const std::vector<Row>& rows) {
+  std::vector<Row> kept;
+  int run = 1, first_gap = 0;
+  for (const Row& row : rows) {
+    if (kept.empty()) {
+      kept.push_back(row);
+      continue;
+    }
+    int gap = play::frame_of_seconds(row.main->time) - play::frame_of_seconds(kept.back().main->time);
+    if (run > 1 && std::abs(gap - first_gap) <= 1) {
+      if (run == kLongestRun) {
+        run = 1;
+        continue;
+      }
+      ++run;
+    } else {
+      run = 2;
+      first_gap = gap;
+    }
+    kept.push_back(row);
+  }
+  return kept;
+}
+
 std::vector<Row> select_rows(const std::vector<SectionPlan>& plans, const Config& config, bool gentle) {
   std::vector<Row> ordered;
   for (const SectionPlan& plan : plans) {
@@ -159,7 +186,7 @@ std::vector<Row> select_rows(const std::vector<SectionPlan>& plans, const Config
     if (!kept.empty() && row.main->time - kept.back().main->time < config.min_gap * 0.5) continue;
     kept.push_back(row);
   }
-  return kept;
+  return with_breaths(kept);
 }
 
 // [SECTION] lanes

@@ -392,6 +392,24 @@ double same_gap_share(const ChartNotes& chart) {
   return chart.rows.size() > 1 ? double(most) / double(chart.rows.size() - 1) : 0;
 }
 
+// A run goes on while each gap stays within a frame of its first one, as a
+// humanised or rounded rhythm does.
+int longest_run(const ChartNotes& chart) {
+  int best = chart.rows.empty() ? 0 : 1, run = 1;
+  long first_gap = 0;
+  for (size_t i = 1; i < chart.rows.size(); ++i) {
+    long gap = std::lround((chart.rows[i].seconds - chart.rows[i - 1].seconds) * play::kFramesPerSecond);
+    if (run > 1 && std::abs(gap - first_gap) <= 1) {
+      ++run;
+    } else {
+      run = 2;
+      first_gap = gap;
+    }
+    best = std::max(best, run);
+  }
+  return best;
+}
+
 }  // namespace
 
 ChartFigures chart_figures(const Song& song, const ChartNotes& chart, const std::vector<Onset>& onsets,
@@ -405,6 +423,7 @@ ChartFigures chart_figures(const Song& song, const ChartNotes& chart, const std:
   figures.strong_unmatched = strong_unmatched(onsets, note_times);
   figures.lead_unmatched = strong_unmatched(lead_onsets, note_times);
   figures.same_gap = same_gap_share(chart);
+  figures.longest_run = longest_run(chart);
   figures.density_variation = density_variation(chart);
   double in_verses = notes_per_second(chart, spans_of(song, "verse"));
   figures.chorus_density = in_verses > 0 ? notes_per_second(chart, spans_of(song, "chorus")) / in_verses : 0;

@@ -29,6 +29,7 @@ struct ChartFigures {
   double strong_unmatched = 0;    // share of the strong onsets heard with no note within 50 ms
   double lead_unmatched = 0;      // the same, of the strong onsets of the lead heard alone
   double same_gap = 0;            // share of the gaps between rows that the most common one takes
+  int longest_run = 0;            // most rows in a row one gap apart (within a frame): one rhythm unbroken
   double density_variation = 0;   // coefficient of variation of the notes in 10 s windows
   double chorus_density = 0;      // notes per second in the choruses over those in the verses
   double chord_share = 0;         // share of the rows of notes that are chords

@@ -47,9 +47,9 @@ Row measure(const core::SongSlot& slot, const Folders& folders) {
 }
 
 void print(const std::vector<Row>& rows) {
-  std::printf("%-20s %6s %5s %5s %5s %5s %6s %6s | %5s %6s %5s %5s %5s %5s %5s %5s %5s\n", "song", "LUFS", "LRA",
+  std::printf("%-20s %6s %5s %5s %5s %5s %6s %6s | %5s %6s %5s %5s %5s %5s %5s %5s %4s %5s\n", "song", "LUFS", "LRA",
               "dBTP", "<80Hz", "HP300", "ch-vs", "mel-ch", "onset", "strong", "lead", "cv10", "ch/vs", "chord", "long",
-              "gap", "p/3*");
+              "gap", "run", "p/3*");
   for (const Row& r : rows) {
     if (!r.error.empty()) {
       std::printf("%-20s %s\n", r.name.c_str(), r.error.c_str());
@@ -60,10 +60,11 @@ void print(const std::vector<Row>& rows) {
     std::printf(
         "%-20s %6.1f %5.1f %5.1f %4.0f%% %5.1f %6.1f %6.1f | %4.0f%% %5.0f%% %4.0f%% %5.2f %5.2f %4.0f%% %4.0f%% "
         "%4.0f%% "
-        "%5.2f\n",
+        "%4d %5.2f\n",
         r.name.c_str(), m.integrated, m.range, m.true_peak, 100 * m.low_share, m.highpass_loss, m.chorus_lift,
         m.melody_to_mix, 100 * c.on_onset, 100 * c.strong_unmatched, 100 * c.lead_unmatched, c.density_variation,
-        c.chorus_density, 100 * c.chord_share, 100 * c.long_share, 100 * c.same_gap, c.perfect_over_third);
+        c.chorus_density, 100 * c.chord_share, 100 * c.long_share, 100 * c.same_gap, c.longest_run,
+        c.perfect_over_third);
   }
   std::printf(
       "\nLUFS, LRA, dBTP: integrated loudness, loudness range, true peak (EBU R 128). <80Hz: share of the energy\n"
@@ -72,7 +73,7 @@ void print(const std::vector<Row>& rows) {
       "strong: strong onsets heard with no note within 50 ms; lead: the same for the lead heard alone. cv10:\n"
       "coefficient of variation of the notes in 10 s windows. ch/vs: note density of the choruses over the verses'.\n"
       "chord, long: shares of chord rows and of long notes. gap: share of the most common gap between rows.\n"
-      "p/3*: a perfect play's score over the third star.\n");
+      "run: most rows in a row one gap apart (within a frame). p/3*: a perfect play's score over the third star.\n");
 }
 
 }  // namespace

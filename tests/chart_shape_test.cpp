@@ -1,7 +1,8 @@
 // The generated charts as a player meets them: sitting on what is heard,
 // denser where the song lifts and sparser where it rests, with rhythms that
 // change, chords on the accents, long notes where the melody holds, the
-// lead's strong onsets taken, and the first song the gentlest of all.
+// lead's strong onsets taken, and the first song the gentlest of all. The
+// bot's no-miss play of every song is song_e2e_test's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,8 +70,12 @@ TEST_P(ChartShape, FollowsTheSongAndItsLead) {
   EXPECT_LE(f.perfect_over_third, 1.5);
   EXPECT_GE(f.chorus_density, 1.2) << "choruses over verses";
   EXPECT_LE(f.same_gap, 0.7) << "one gap between rows all along";
+  // Before the charts had a shape, one song ran 550 rows of half beats.
+  EXPECT_LE(f.longest_run, 32) << "one rhythm unbroken for eight bars of quarters";
+  EXPECT_LE(f.strong_unmatched, 0.7) << "strong onsets heard with no note within 50 ms";
   if (c.warm_up) {
     EXPECT_EQ(f.chord_share, 0.0) << "the warm-up has no chords";
+    EXPECT_LE(f.lead_unmatched, 0.5) << "strong onsets of the lead with no note";
     return;
   }
   EXPECT_LE(f.lead_unmatched, 0.35) << "strong onsets of the lead with no note";

@@ -55,6 +55,8 @@ TEST_P(EverySong, TheBotScoresThePerfectScoreAndItIsStored) {
     // The list clears the play's score; the high score keeps it.
     score = g.globals().high_score[slot];
     EXPECT_EQ(score, perfect);
+    EXPECT_GE(score, 1.1 * s.star_thresholds[2]) << "a perfect play over the third star";
+    EXPECT_LE(score, 1.5 * s.star_thresholds[2]) << "a perfect play over the third star";
     EXPECT_NE(g.dump().find("\"" + std::string(s.high_score) + "\":" + std::to_string(static_cast<long>(perfect))),
               std::string::npos);
     const ini::Document file = ini::Document::parse(read_text(dir.path() / std::string(s.high_score_file)));

@@ -218,7 +218,7 @@ describe('the address', () => {
     await waitForSaved(first);
     await first.page.close();
     const game = await openGame(browser, '?room=room_indonesia_pusaka&autoplay=1', phone);
-    // The store's chart has no note before frame 608: hits by 450 come from ours, read back before frame 0.
+    // The store's chart has no note before frame 464: hits by 450 come from ours, read back before frame 0.
     const s = await game.waitFor((st) => st.globals[kHit] >= 3 || st.room_frame > 450, 'the bot to play the chord');
     assert.equal(s.globals[kHit], 3, `hits by room frame ${s.room_frame}`);
     assert.equal(s.globals[kMiss], 0);

@@ -33,8 +33,9 @@ constexpr bool kSanitized = false;
 // reached 0.720; the floor leaves a small margin for other machines' floats.
 constexpr double kRealSongFloor = 0.70;
 constexpr size_t kTestSongs = 8;
-// Our own songs against their scores' chartable note starts, within one
-// frame: precision 0.873 and recall 0.843 reached.
+// Our own songs against the moments of their leads and drums as played,
+// within one frame: precision 0.854 and recall 0.860 reached (0.873 and
+// 0.843 before swing and humanised parts moved notes off the straight grid).
 constexpr double kBuiltinPrecisionFloor = 0.85, kBuiltinRecallFloor = 0.82;
 
 // Sulit's count of distinct note times against the expert chart's. Two

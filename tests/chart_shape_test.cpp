@@ -73,13 +73,13 @@ TEST_P(ChartShape, FollowsTheSongAndItsLead) {
   // Before the charts had a shape, one song ran 550 rows of half beats.
   EXPECT_LE(f.longest_run, 32) << "one rhythm unbroken for eight bars of quarters";
   EXPECT_LE(f.strong_unmatched, 0.7) << "strong onsets heard with no note within 50 ms";
+  EXPECT_GE(f.density_variation, 0.12) << "the same number of notes every 10 s";
   if (c.warm_up) {
     EXPECT_EQ(f.chord_share, 0.0) << "the warm-up has no chords";
     EXPECT_LE(f.lead_unmatched, 0.5) << "strong onsets of the lead with no note";
     return;
   }
   EXPECT_LE(f.lead_unmatched, 0.35) << "strong onsets of the lead with no note";
-  EXPECT_GE(f.density_variation, 0.12) << "the same number of notes every 10 s";
   EXPECT_GE(f.long_share, 0.05);
   EXPECT_GE(f.chord_share, 0.03);
   EXPECT_LE(f.chord_share, 0.2);

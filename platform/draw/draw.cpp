@@ -17,7 +17,8 @@ void Draw::begin_frame() {
   moving_.clear();
 }
 
-DrawCmd& Draw::push(DrawOp op) {
+// Every shape records one or two commands through here.
+inline DrawCmd& Draw::push(DrawOp op) {
   DrawCmd& c = cmds_.emplace_back();
   c.op = op;
   c.space = ortho_now_ ? TextSpace::Overlay : TextSpace::Room;

@@ -513,13 +513,17 @@ void World::run_overlaps() {
   phase_ = Phase::Overlaps;
   // Bucket the awake boxes by kind and by every family they belong to.
   by_kind_.resize(kinds_.size());
-  for (auto& b : by_kind_) b.clear();
+  for (KindId k : targets_filled_) by_kind_[k].clear();
+  targets_filled_.clear();
   // Boxes are taken once: nothing moves during this phase.
   for (std::uint32_t s : roster(Roster::OverlapTarget)) {
     const Instance& inst = slots_[s];
     if (!joins(inst, Phase::Overlaps) || !has_box(inst)) continue;
     const Box b = bounds(inst);
-    for (KindId k : kind_of(inst).target_lineage) by_kind_[k].push_back({s, b});
+    for (KindId k : kind_of(inst).target_lineage) {
+      if (by_kind_[k].empty()) targets_filled_.push_back(k);
+      by_kind_[k].push_back({s, b});
+    }
   }
   each_in_phase(Phase::Overlaps, Roster::Overlapping, [&](Instance& self) {
     const Kind& k = kind_of(self);

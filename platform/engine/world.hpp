@@ -265,6 +265,7 @@ class World {
     Box box;
   };
   std::vector<std::vector<Boxed>> by_kind_;
+  std::vector<KindId> targets_filled_;  // the kinds whose list in by_kind_ holds boxes
   std::vector<std::uint32_t> listeners_;
   std::vector<std::pair<int, std::uint32_t>> draw_order_;
   std::vector<std::pair<int, int>> depths_;  // depth and its first place in drawn_

@@ -1,6 +1,7 @@
 #include "app/session.hpp"
 
 #include "core/catalogue.hpp"
+#include "core/controls.hpp"
 #include "core/startup.hpp"
 #include "tools/recording.hpp"
 
@@ -25,6 +26,7 @@ Session::Session(const Options& options, Sound& sound, Device& device, const Reg
   run.prototype_frets = options.prototype_frets;
   run.frame_rate_readout = options.debug_fps;
   autoplay_ = options.autoplay;
+  core::load_controls(world_);
 }
 
 Session::Session(const Options& options, const FrontEndServices& services)

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/catalogue.hpp"
+#include "core/controls.hpp"
 #include "core/run_options.hpp"
 #include "platform/engine/world.hpp"
 
@@ -46,8 +47,10 @@ struct Globals final : WorldState {
   bool started = false;
   // While a chart's entries are placed: a chart loader placed by one does not load again.
   bool placing_chart = false;
-  // No global of the game's but as lasting: what this run was asked for.
+  // No global of the game's but as lasting: what this run was asked for,
+  // and the player's controls (kept in a file of ours).
   RunOptions run;
+  Controls controls = Controls::defaults();
 
   // The start-up's values.
   void give_start_values();

@@ -30,6 +30,14 @@ KindId g_flash[play::kLaneCount], g_sparks[play::kLaneCount], g_flame = kNoKind;
 
 void destroy_self(World& w, Instance& self) { w.destroy(self); }
 
+// An overlay picture placed for a lane, mirrored with the highway when the
+// lanes are flipped: drawn turned over at the mirrored place, it covers
+// exactly the mirror image of where it stands unflipped.
+void lane_sprite(World& w, std::string_view picture, double x, double y) {
+  if (core::globals(w).controls.lefty) w.draw().sprite(picture, 0, kOverlayW - x, y, -1, 1);
+  else w.draw().sprite(picture, 0, x, y);
+}
+
 void draw_colour_flash(World& w, Instance& self) {
   const int lane = w.kind_of(self).desc.param;
   const auto picture = play::kLanes[static_cast<size_t>(lane)].flash_picture;
@@ -40,10 +48,10 @@ void draw_colour_flash(World& w, Instance& self) {
   bool any = false;
   for (int n = 1; n <= 5; ++n) {
     if (g.ccm[n - 1] != 1) continue;
-    d.sprite(picture, 0, kFlashPlaces[n].x[lane], kFlashPlaces[n].y);
+    lane_sprite(w, picture, kFlashPlaces[n].x[lane], kFlashPlaces[n].y);
     any = true;
   }
-  if (!any) d.sprite(picture, 0, kFlashPlaces[0].x[lane], kFlashPlaces[0].y);
+  if (!any) lane_sprite(w, picture, kFlashPlaces[0].x[lane], kFlashPlaces[0].y);
   end_overlay(d);
 }
 
@@ -52,7 +60,7 @@ void draw_sparks(World& w, Instance& self) {
   Draw& d = w.draw();
   begin_overlay(d);
   d.colour(Colour{});
-  d.sprite(lane.spark_picture, 0, lane.spark_x, self.maju);
+  lane_sprite(w, lane.spark_picture, lane.spark_x, self.maju);
   end_overlay(d);
 }
 

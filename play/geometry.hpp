@@ -20,4 +20,12 @@ inline constexpr double kFarPlane = 2000.0;
 
 inline constexpr Lens kLens{kFieldOfViewY, kAspect, kNearPlane, kFarPlane};
 
+// The lefty flip mirrors the highway left to right about the screen's
+// middle, where the camera looks; everything in the scene goes with it.
+constexpr Lens lens(bool mirrored) {
+  Lens l = kLens;
+  if (mirrored) l.aspect = -l.aspect;
+  return l;
+}
+
 }  // namespace lajur::play

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/globals.hpp"
 #include "platform/draw/draw.hpp"
 #include "platform/engine/world.hpp"
 #include "play/geometry.hpp"
@@ -39,7 +40,7 @@ void draw_camera(World& w, Instance& self) {
   const double rad = self.direction * std::numbers::pi / 180.0;
   const double eye_z = self.z + 13;
   d.perspective({self.x, self.y, eye_z}, {self.x + std::cos(rad), self.y - std::sin(rad), eye_z + self.zdirection},
-                {0, 0, 1}, kLens);
+                {0, 0, 1}, lens(core::globals(w).controls.lefty));
   d.colour(kWhite);
   d.alpha(1);
 }

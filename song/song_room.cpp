@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/catalogue.hpp"
+#include "core/controls.hpp"
 #include "core/globals.hpp"
 #include "core/layers.hpp"
 #include "feedback/overlay_draw.hpp"
@@ -20,27 +21,33 @@ namespace {
 struct TouchKeyPlace {
   core::TouchKeyHandle handle;
   double x, y, w, h;
-  char key;
+  int lane;  // the lane it drives, or -1
+  char key;  // what it acts as otherwise
 };
 // In the order they are added: the lane keys (red first), Y and T, then Z X C.
 constexpr std::array<TouchKeyPlace, 10> kTouchKeys = {{
-    {core::kMerahhh, 173, 540, 70, 500, 'S'},
-    {core::kHijau, 30, 540, 120, 500, 'A'},
-    {core::kKuning, 270, 540, 72, 500, 'D'},
-    {core::kBiru, 370, 540, 72, 500, 'F'},
-    {core::kOranye, 465, 540, 72, 500, 'G'},
-    {core::kFb, 100, 640, 110, 200, 'Y'},
-    {core::kTw, 440, 640, 110, 200, 'T'},
-    {core::kRumah, 110, 360, 90, 200, 'Z'},
-    {core::kUlang, 280, 360, 90, 200, 'X'},
-    {core::kMulailagi, 450, 360, 90, 200, 'C'},
+    {core::kMerahhh, 173, 540, 70, 500, 1, 0},
+    {core::kHijau, 30, 540, 120, 500, 0, 0},
+    {core::kKuning, 270, 540, 72, 500, 2, 0},
+    {core::kBiru, 370, 540, 72, 500, 3, 0},
+    {core::kOranye, 465, 540, 72, 500, 4, 0},
+    {core::kFb, 100, 640, 110, 200, -1, 'Y'},
+    {core::kTw, 440, 640, 110, 200, -1, 'T'},
+    {core::kRumah, 110, 360, 90, 200, -1, 'Z'},
+    {core::kUlang, 280, 360, 90, 200, -1, 'X'},
+    {core::kMulailagi, 450, 360, 90, 200, -1, 'C'},
 }};
 
+// A lane key drives its lane whatever the player's keys are. Flipped, each
+// lane's own rectangle is mirrored with the highway, so it still lies under
+// the lane it drives.
 void add_touch_keys(World& w, size_t from, size_t to) {
   core::Globals& g = core::globals(w);
   for (size_t i = from; i < to; ++i) {
     const TouchKeyPlace& t = kTouchKeys[i];
-    g.touch_key[t.handle] = w.input().add_touch_key(t.x, t.y, t.w, t.h, key_of(t.key));
+    const bool lane = t.lane >= 0;
+    const double x = lane && g.controls.lefty ? screen::kWidth - t.x - t.w : t.x;
+    g.touch_key[t.handle] = w.input().add_touch_key(x, t.y, t.w, t.h, lane ? core::lane_key(t.lane) : key_of(t.key));
   }
 }
 

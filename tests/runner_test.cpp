@@ -78,7 +78,8 @@ TEST(Runner, BadScriptLinesNameTheFileAndLine) {
     std::string script, message;
   };
   const std::vector<Case> cases = {
-      {"0 press A\n# fine\n3 press F12\n", ":3: unknown key 'F12'"},
+      {"0 press A\n# fine\n3 press F13\n", ":3: unknown key 'F13'"},
+      {"2 press VIRTUAL0\n", ":1: unknown key 'VIRTUAL0'"},
       {"x press A\n", ":1: frame must be a whole number"},
       {"1 jump\n", ":1: unknown action 'jump'"},
       {"\n\n2 touch-down 0 10\n", ":3: touch-down takes 3 arguments, got 2"},

@@ -62,10 +62,10 @@ TEST_F(SongFlow, SetUpMarksTheSongActiveAndClearsThePlay) {
   }
   EXPECT_EQ(g.combo + g.tinggal + g.dapat, 0);
   EXPECT_EQ(game.sound().gain("satu_nusa"), 1);
-  // Ten touch keys, red lane first, in the table's order.
+  // Ten touch keys, red lane first, in the table's order; the lane keys drive their lanes.
   const auto& keys = game.input().touch_keys();
   ASSERT_EQ(keys.size(), 10u);
-  EXPECT_EQ(keys[0].key, key_of('S'));
+  EXPECT_EQ(keys[0].key, play::kLanes[play::kRed].key);
   EXPECT_EQ(keys[0].x, 173);
   EXPECT_EQ(keys[9].key, key_of('C'));
   EXPECT_EQ(*g.touch_key[core::kMerahhh], 0);

@@ -35,7 +35,8 @@ TEST(ToolsRoom, HoldsTheRigWithoutMoverOrMissLineAndTheRecordedSongsOverlay) {
   for (int s = 0; s < core::kSlotCount; ++s) EXPECT_EQ(room.g().active[s], s == kGarudaSlot ? 1 : 0) << "slot " << s;
   // The lane keys can be touched, as in a song room.
   const auto& keys = room.game().input().touch_keys();
-  EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const TouchKey& k) { return k.key == key_of('D'); }));
+  EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                          [](const TouchKey& k) { return k.key == play::kLanes[play::kYellow].key; }));
 }
 
 TEST(ToolsRoom, UnknownMusicIsRefusedAndTheChoiceStays) {

@@ -23,6 +23,7 @@ void Input::take(const InputEvent& e) {
     case T::TouchUp: touch_up(e.finger); break;
     case T::Suspend: suspend(); break;
     case T::LetGo: release_all(); break;
+    case T::Wheel: wheel(e.y); break;
   }
 }
 
@@ -63,6 +64,8 @@ void Input::begin_frame() {
 
   suspended_ = suspend_pending_;
   suspend_pending_ = false;
+  wheel_ = wheel_pending_;
+  wheel_pending_ = 0;
   refresh_keys();
 }
 
@@ -108,19 +111,23 @@ void Input::apply(const Event& e) {
 void Input::refresh_keys() {
   before_ = now_;
   now_ = keyboard_;
+  for (const KeyAlias& a : aliases_)
+    if (keyboard_[key_index(a.from)]) now_[key_index(a.to)] = true;
   for (const Finger& f : fingers_) {
     if (f.went_up) continue;
     for (const TouchKey& t : touch_keys_)
       if (f.x >= t.x && f.x < t.x + t.w && f.y >= t.y && f.y < t.y + t.h) now_[key_index(t.key)] = true;
   }
   any_down_ = std::find(now_.begin(), now_.end(), true) != now_.end();
-  down_set_ = pressed_set_ = released_set_ = KeySet{};
+  down_set_ = pressed_set_ = released_set_ = device_pressed_set_ = KeySet{};
   for (int k = 0; k < kKeyCount; ++k) {
     const Key key = static_cast<Key>(k);
     if (now_[k]) down_set_.add(key);
     if (now_[k] && !before_[k]) pressed_set_.add(key);
     if (!now_[k] && before_[k]) released_set_.add(key);
+    if (keyboard_[k] && !keyboard_before_[k]) device_pressed_set_.add(key);
   }
+  keyboard_before_ = keyboard_;
 }
 
 void Input::set_touch_space(double w, double h) {

@@ -1,5 +1,6 @@
-// Input state as the game sees it during a frame: keys (keyboard and touch
-// keys alike), fingers on the touch space, and the system-suspension report.
+// Input state as the game sees it during a frame: keys (keyboard, controller
+// and touch keys alike), fingers on the touch space, the mouse wheel and the
+// system-suspension report.
 // Backends queue raw events at any time; begin_frame() applies them, so every
 // change belongs to exactly one frame. A key or finger that goes down and up
 // within one frame counts as down in that frame and up in the next, so a
@@ -22,6 +23,12 @@ struct TouchKey {
   Key key;
 };
 
+// A device key that also stands for another code while it is down (a
+// player's own key for a game's code, a controller button for a menu key).
+struct KeyAlias {
+  Key from, to;
+};
+
 struct Finger {
   int id = 0;
   double x = 0, y = 0;     // touch space
@@ -31,11 +38,11 @@ struct Finger {
 
 // One input event as a backend reports it (touch positions in screen units).
 struct InputEvent {
-  enum class Type { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Suspend, LetGo };
+  enum class Type { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Suspend, LetGo, Wheel };
   Type type = Type::KeyDown;
   Key key = Key::Space;
   int finger = 0;
-  double x = 0, y = 0;
+  double x = 0, y = 0;  // a wheel's steps in y, positive towards the player (scrolling down)
 };
 
 class Input {
@@ -47,6 +54,7 @@ class Input {
   void touch_move(int id, double x, double y) { queue_.push_back({Ev::TouchMove, id, x, y}); }
   void touch_up(int id) { queue_.push_back({Ev::TouchUp, id, 0, 0}); }
   void suspend() { suspend_pending_ = true; }
+  void wheel(double steps) { wheel_pending_ += steps; }
   void release_all();  // focus lost: let go of every key and finger
   void take(const InputEvent& e);
 
@@ -61,6 +69,14 @@ class Input {
   const KeySet& pressed_keys() const { return pressed_set_; }
   const KeySet& released_keys() const { return released_set_; }
   bool suspended() const { return suspended_; }
+  // The keys a device itself pressed in this frame (no alias, no touch key).
+  const KeySet& device_pressed_keys() const { return device_pressed_set_; }
+  // The wheel's steps in this frame, positive towards the player.
+  double wheel_steps() const { return wheel_; }
+
+  // Aliases last until replaced; a room change keeps them.
+  void set_aliases(std::vector<KeyAlias> aliases) { aliases_ = std::move(aliases); }
+  const std::vector<KeyAlias>& aliases() const { return aliases_; }
 
   // Touch keys last until cleared (a room change clears them).
   void set_touch_space(double w, double h);
@@ -84,10 +100,13 @@ class Input {
 
   std::vector<Event> queue_, carry_;
   std::array<bool, kKeyCount> keyboard_{};
+  std::array<bool, kKeyCount> keyboard_before_{};
   std::array<bool, kKeyCount> now_{}, before_{};
   bool any_down_ = false;
-  KeySet down_set_, pressed_set_, released_set_;
+  KeySet down_set_, pressed_set_, released_set_, device_pressed_set_;
+  std::vector<KeyAlias> aliases_;
   bool suspend_pending_ = false, suspended_ = false;
+  double wheel_pending_ = 0, wheel_ = 0;
   double space_w_ = screen::kWidth, space_h_ = screen::kHeight;
   std::vector<TouchKey> touch_keys_;
   std::vector<Finger> fingers_;
@@ -110,6 +129,7 @@ class InputFeed {
   void touch_up(int id) { sink_({InputEvent::Type::TouchUp, Key::Space, id}); }
   void suspend() { sink_({InputEvent::Type::Suspend}); }
   void release_all() { sink_({InputEvent::Type::LetGo}); }
+  void wheel(double steps) { sink_({InputEvent::Type::Wheel, Key::Space, 0, 0, steps}); }
 
  private:
   Sink sink_;

@@ -25,7 +25,8 @@ struct Colour {
 
 enum class Blend : std::uint8_t { Normal, Additive };
 
-// The perspective projection's lens: what a look-at leaves open.
+// The perspective projection's lens: what a look-at leaves open. A
+// negative aspect mirrors the picture left to right.
 struct Lens {
   double fov_y_degrees, aspect, near_plane, far_plane;
 };

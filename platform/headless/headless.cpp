@@ -132,6 +132,7 @@ void Backend::apply(const ScriptAction& a, InputFeed& input, const std::function
     case A::Network: device.network = a.on; break;
     case A::Answer: device.answers.push_back(a.on); break;
     case A::Autoplay: autoplay(a.on); break;
+    case A::Wheel: input.wheel(a.y); break;
   }
 }
 

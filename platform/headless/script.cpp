@@ -45,7 +45,7 @@ constexpr ActionName kActions[] = {
     {"touch-down", ScriptAction::TouchDown, 3}, {"touch-move", ScriptAction::TouchMove, 3},
     {"touch-up", ScriptAction::TouchUp, 1},     {"suspend", ScriptAction::Suspend, 0},
     {"network", ScriptAction::Network, 1},      {"answer", ScriptAction::Answer, 1},
-    {"autoplay", ScriptAction::Autoplay, 1},
+    {"autoplay", ScriptAction::Autoplay, 1},    {"wheel", ScriptAction::Wheel, 1},
 };
 
 // Reads the arguments of one action; returns an error message or empty.
@@ -53,8 +53,14 @@ std::string read_args(ScriptAction& a, const std::vector<std::string>& args) {
   switch (a.type) {
     case ScriptAction::Press:
     case ScriptAction::Release: {
-      const auto k = key_from_name(args[0]);
-      if (!k) return "unknown key '" + args[0] + "' (a letter, a digit, SPACE, UP, DOWN, CTRL or BACK)";
+      // A script stands for the devices, and no device sends a virtual code.
+      auto k = key_from_name(args[0]);
+      if (k && is_virtual(*k)) k.reset();
+      if (!k)
+        return "unknown key '" + args[0] +
+               "' (a letter, a digit or another character, SPACE, UP, DOWN, LEFT, RIGHT, CTRL, BACK, ENTER, "
+               "PAGEUP, PAGEDOWN, HOME, END, TAB, SHIFT, ALT, BACKSPACE, DELETE, INSERT, F1 to F12, PAD0 to "
+               "PAD23, PAD_UP, PAD_DOWN, PAD_LEFT or PAD_RIGHT)";
       a.key = *k;
       return {};
     }
@@ -73,6 +79,9 @@ std::string read_args(ScriptAction& a, const std::vector<std::string>& args) {
       return {};
     }
     case ScriptAction::Suspend: return {};
+    case ScriptAction::Wheel:
+      if (!parse_double(args[0], &a.y)) return "wheel takes its steps as a number, not '" + args[0] + "'";
+      return {};
     case ScriptAction::Network:
     case ScriptAction::Autoplay:
       if (args[0] != "on" && args[0] != "off") return "expected on or off, not '" + args[0] + "'";

@@ -13,13 +13,13 @@
 namespace lajur::headless {
 
 struct ScriptAction {
-  enum Type { Press, Release, TouchDown, TouchMove, TouchUp, Suspend, Network, Answer, Autoplay };
+  enum Type { Press, Release, TouchDown, TouchMove, TouchUp, Suspend, Network, Answer, Autoplay, Wheel };
   long frame = 0;
   Type type = Press;
   Key key = Key::Space;
   int touch_id = 0;
-  double x = 0, y = 0;
-  bool on = true;  // network on, answer ok, autoplay on
+  double x = 0, y = 0;  // a touch's place; a wheel's steps in y
+  bool on = true;       // network on, answer ok, autoplay on
   int line = 0;
 };
 

@@ -25,10 +25,11 @@ struct OverlayPoint {
   double x, y;
 };
 
-// The camera as it stands at a fret distance step (it moves back one unit a step).
-gl::Mat4 camera_at_step(int step) {
+// The camera as it stands at a fret distance step (it moves back one unit a
+// step), through the straight or the flipped lens.
+gl::Mat4 camera_at_step(int step, bool flipped = false) {
   const double x = play::kCameraX - step, y = play::kTrackCentreY;
-  return gl::scene_projection({x, y, kEyeHeight}, {x + 1, y, kEyeHeight + kLookSlope}, {0, 0, 1}, play::kLens);
+  return gl::scene_projection({x, y, kEyeHeight}, {x + 1, y, kEyeHeight + kLookSlope}, {0, 0, 1}, play::lens(flipped));
 }
 
 // Where a point of the scene shows in the 640 x 480 overlay that covers the screen.
@@ -49,21 +50,28 @@ const gl::PictureBook& art() {
 
 class FretUnderFlash : public ::testing::TestWithParam<int> {};
 
-TEST_P(FretUnderFlash, EveryFretShowsNearItsFlashCentre) {
-  const int step = GetParam();
-  const gl::Mat4 camera = camera_at_step(step);
+// Flipped, a lane's flash is drawn turned over at the mirrored place: its
+// centre is the mirror image of the straight one's.
+void expect_frets_under_flashes(int step, bool flipped) {
+  const gl::Mat4 camera = camera_at_step(step, flipped);
   const feedback::FlashPlace& place = feedback::kFlashPlaces[static_cast<size_t>(step)];
   for (int lane = 0; lane < play::kLaneCount; ++lane) {
     const gl::Picture* flash = art().find(play::kLanes[static_cast<size_t>(lane)].flash_picture);
     ASSERT_NE(flash, nullptr) << play::kLanes[static_cast<size_t>(lane)].flash_picture;
-    const double cx = place.x[static_cast<size_t>(lane)] - flash->origin_x + flash->width / 2;
+    const double straight_x = place.x[static_cast<size_t>(lane)] - flash->origin_x + flash->width / 2;
+    const double cx = flipped ? 640 - straight_x : straight_x;
     const double cy = place.y - flash->origin_y + flash->height / 2;
     const OverlayPoint fret =
         to_overlay(camera, {play::kFretX - 0.5, play::kLaneY[static_cast<size_t>(lane)], kFretCentreHeight});
     EXPECT_LT(std::hypot(fret.x - cx, fret.y - cy), kFlashTolerance)
-        << "step " << step << ", lane " << lane << ": fret at (" << fret.x << ", " << fret.y << "), flash centre at ("
-        << cx << ", " << cy << ")";
+        << (flipped ? "flipped, " : "") << "step " << step << ", lane " << lane << ": fret at (" << fret.x << ", "
+        << fret.y << "), flash centre at (" << cx << ", " << cy << ")";
   }
+}
+
+TEST_P(FretUnderFlash, EveryFretShowsNearItsFlashCentre) { expect_frets_under_flashes(GetParam(), false); }
+TEST_P(FretUnderFlash, FlippedEveryFretShowsNearItsMirroredFlashCentre) {
+  expect_frets_under_flashes(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, FretUnderFlash, ::testing::Range(0, 6));

@@ -27,6 +27,7 @@ struct TouchKey {
 // player's own key for a game's code, a controller button for a menu key).
 struct KeyAlias {
   Key from, to;
+  bool operator==(const KeyAlias&) const = default;
 };
 
 struct Finger {

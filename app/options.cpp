@@ -51,7 +51,13 @@ std::string usage() {
          "  --prototype-frets   place the prototype frets in the recording room\n"
          "  --slow-draw MS      make every fourth frame's drawing MS milliseconds slower\n"
          "  --sync-stats        at the end, print how far each picture's rig was from the music heard (desktop)\n"
-         "  --help              show this help\n";
+         "  --help              show this help\n"
+         "script actions: press KEY, release KEY, touch-down ID X Y, touch-move ID X Y, touch-up ID,\n"
+         "  wheel STEPS (positive scrolls down), suspend, network on|off, answer ok|cancel, autoplay on|off\n"
+         "  KEY: a letter, a digit or another character, SPACE, UP, DOWN, LEFT, RIGHT, CTRL, BACK, ENTER,\n"
+         "  PAGEUP, PAGEDOWN, HOME, END, TAB, SHIFT, ALT, BACKSPACE, DELETE, INSERT, F1 to F12,\n"
+         "  a controller's PAD0 to PAD23 (0 A, 1 B, 2 X, 3 Y, 4 LB, 5 RB, 8 Back, 9 Start), PAD_UP,\n"
+         "  PAD_DOWN, PAD_LEFT, PAD_RIGHT\n";
 }
 
 std::string default_data_dir() {

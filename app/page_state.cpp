@@ -6,6 +6,7 @@
 #include "platform/device/input.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/headless/json.hpp"
+#include "play/lanes.hpp"
 
 namespace lajur::app {
 
@@ -29,10 +30,17 @@ void write_globals(Json& j, const core::Globals& globals) {
   j.end_object();
 }
 
+// A device key by its name, a lane's own code as "lane:" and its colour.
+std::string code_name(Key k) {
+  for (const play::LaneNames& l : play::kLanes)
+    if (l.key == k) return "lane:" + std::string(l.colour);
+  return key_name(k);
+}
+
 void write_input(Json& j, const Input& input) {
   j.key("keys_down").begin_array();
   for (int k = 0; k < kKeyCount; ++k)
-    if (input.down(static_cast<Key>(k))) j.value(key_name(static_cast<Key>(k)));
+    if (input.down(static_cast<Key>(k))) j.value(code_name(static_cast<Key>(k)));
   j.end_array();
   j.key("fingers").begin_array();
   for (const Finger& f : input.fingers()) {

@@ -19,10 +19,8 @@ constexpr std::string_view kLeftyName = "kidal";
 
 // A controller moves through the menus with these, whatever the bindings.
 constexpr KeyAlias kMenuAliases[] = {
-    {Key::PadUp, Key::Up},
-    {Key::PadDown, Key::Down},
-    {pad_button(0), Key::Enter},
-    {pad_button(9), Key::Enter},
+    {Key::PadUp, Key::Up},       {Key::PadDown, Key::Down},   {Key::PadLeft, Key::Left},
+    {Key::PadRight, Key::Right}, {pad_button(0), Key::Enter}, {pad_button(9), Key::Enter},
 };
 
 // Keys the game already uses, and what for. A lane or the back key on one

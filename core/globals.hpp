@@ -12,6 +12,7 @@
 
 #include "core/catalogue.hpp"
 #include "core/controls.hpp"
+#include "core/focus.hpp"
 #include "core/run_options.hpp"
 #include "platform/engine/world.hpp"
 
@@ -51,6 +52,8 @@ struct Globals final : WorldState {
   // and the player's controls (kept in a file of ours).
   RunOptions run;
   Controls controls = Controls::defaults();
+  // Where the focus of the screen shown stands.
+  FocusState focus;
 
   // The start-up's values.
   void give_start_values();

@@ -24,6 +24,8 @@ enum Depth : int {
   kDepthRoomBack = 500,
   kDepthRoomItem = 0,
   kDepthRoomText = -50,
+  kDepthRoomHeader = -60,  // a still header over a scrolling room
+  kDepthRoomFocus = -70,   // the focus ring over everything
 };
 
 }  // namespace lajur::core

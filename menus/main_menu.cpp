@@ -126,6 +126,7 @@ void register_main_menu(Registry& r) {
          .on_draw = draw_high_scores,
          .on_key_pressed = {{Key::Back, go_to("menu")}}});
   r.add({.name = "ads_aktif", .visible = false, .on_create = start_banner});
+  r.add(screen_focus("fokus_menu", {.list = core::buttons_in_reading_order}));
 }
 
 }  // namespace lajur::menus

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/focus.hpp"
 #include "core/layers.hpp"
 #include "platform/draw/draw.hpp"
 #include "platform/engine/instance.hpp"
@@ -54,6 +55,13 @@ inline KindDesc view_backdrop(std::string name, std::string picture) {
             w.draw().colour(kWhite);
             w.draw().background(picture, self.x, self.y);
           }};
+}
+
+// The invisible holder of a screen's focus, drawing its ring over everything.
+inline KindDesc screen_focus(std::string name, core::FocusDesc focus) {
+  KindDesc d{.name = std::move(name), .depth = core::kDepthRoomFocus};
+  core::add_focus(d, std::move(focus));
+  return d;
 }
 
 }  // namespace lajur::menus

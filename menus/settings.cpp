@@ -148,6 +148,7 @@ void register_settings(Registry& r) {
   r.add({.name = "text_setting", .depth = core::kDepthRoomText, .on_draw = draw_setting_texts});
   r.add(view_backdrop("draw_back", "background8"));
   r.add({.name = "setting_read", .visible = false, .on_create = [](World& w, Instance&) { core::read_settings(w); }});
+  r.add(screen_focus("fokus_setting", {.list = core::buttons_in_reading_order}));
 }
 
 }  // namespace lajur::menus

@@ -26,6 +26,10 @@ constexpr double kButtonW = 100, kButtonH = 60;
 // next row's plate.
 constexpr double kStarScale = 0.7;
 constexpr double kStarDrop = 13;
+// A row's extent around its label and its row line, for the focus ring.
+constexpr double kRowInset = 12, kRowAbove = 6, kRowBelow = 30;
+// The still header at the top of the list, where the house banner sits.
+constexpr double kHeaderHeight = 64;
 
 constexpr const char* kTips =
     "-------------------TIPS-------------------\r\n"
@@ -174,6 +178,24 @@ void scroll_step(World& w, Instance& self) {
   self.prevy = finger->y;
 }
 
+// [SECTION] Focus
+
+// A row holds the focus as one: its plate, its score line, its stars and
+// its button. A locked row can hold it too, and Enter on it does what a tap
+// does: nothing.
+void list_rows(World& w, core::FocusItems& items) {
+  for (int s = 0; s < core::kPlayableCount; ++s) {
+    const core::SongSlot& slot = core::slot(s);
+    Instance* button = w.first(w.kind_id(slot.list_button));
+    Instance* lock = slot.lockable() ? w.first(w.kind_id(slot.lock_object)) : nullptr;
+    Instance* place = button ? button : lock;
+    if (!place) continue;
+    const Box b = w.bounds(*place);
+    const Box row{kTextX - kRowInset, slot.label_y - kRowAbove, b.x2, slot.row_y + kRowBelow};
+    items.push_back({row, button ? core::tap_item(w, *button).act : nullptr});
+  }
+}
+
 }  // namespace
 
 void register_song_list(Registry& r) {
@@ -185,6 +207,7 @@ void register_song_list(Registry& r) {
   r.add({.name = "list_draw", .depth = core::kDepthRoomText, .on_draw = draw_list});
   r.add({.name = "score_draw", .depth = core::kDepthRoomText, .on_draw = draw_scores});
   r.add({.name = "scrool_obj", .visible = false, .on_step = scroll_step});
+  r.add(screen_focus("fokus_lagu", {.list = list_rows, .clear_top = kHeaderHeight}));
 }
 
 }  // namespace lajur::menus

@@ -1,6 +1,7 @@
 #include "song/pause.hpp"
 
 #include "core/catalogue.hpp"
+#include "core/focus.hpp"
 #include "core/globals.hpp"
 #include "core/layers.hpp"
 #include "core/share_links.hpp"
@@ -51,18 +52,49 @@ void resume(World& w, Instance& controller) {
   w.create("control_tombol", 0, 0);
 }
 
+// The overlay's buttons, each drawn over the touch key it stands for; the
+// share buttons only while the device is online. The pictures are 80 x 40
+// overlay units with their origin in the middle.
+struct PauseButton {
+  const char* picture;
+  double x, y;
+  char key;
+  bool online_only;
+};
+constexpr PauseButton kButtons[] = {
+    {"sprite27", 150, 240, 'Z', false},    {"sprite29", 325, 240, 'X', false},   {"sprite28", 500, 240, 'C', false},
+    {"spr_facebook", 150, 370, 'Y', true}, {"spr_twitter", 500, 370, 'T', true},
+};
+constexpr double kButtonHalfW = 40, kButtonHalfH = 20;
+constexpr int kResumeButton = 2;
+
 void draw_pause_buttons(World& w, Instance&) {
   Draw& d = w.draw();
   feedback::begin_overlay(d);
   d.colour(Colour{});
-  d.sprite("sprite27", 0, 150, 240);
-  d.sprite("sprite29", 0, 325, 240);
-  d.sprite("sprite28", 0, 500, 240);
-  if (w.device().network_connected()) {
-    d.sprite("spr_facebook", 0, 150, 370);
-    d.sprite("spr_twitter", 0, 500, 370);
-  }
+  const bool online = w.device().network_connected();
+  for (const PauseButton& b : kButtons)
+    if (online || !b.online_only) d.sprite(b.picture, 0, b.x, b.y);
   feedback::end_overlay(d);
+}
+
+// [SECTION] Focus
+
+// Enter on a button acts as its key's release does.
+void release_of(World& w, Key key) {
+  Instance* controller = w.first(w.kind_id("tombol_pause"));
+  if (!controller) return;
+  for (const KeyHandler& h : w.kind_of(*controller).desc.on_key_released)
+    if (h.key == key) return h.run(w, *controller);
+}
+
+void pause_buttons(World& w, core::FocusItems& items) {
+  const bool online = w.device().network_connected();
+  for (const PauseButton& b : kButtons) {
+    if (b.online_only && !online) continue;
+    const Box ring{b.x - kButtonHalfW, b.y - kButtonHalfH, b.x + kButtonHalfW, b.y + kButtonHalfH};
+    items.push_back({ring, [key = key_of(b.key)](World& world) { release_of(world, key); }});
+  }
 }
 
 Handler share(std::string (*link)()) {
@@ -101,7 +133,9 @@ void register_pause(Registry& r) {
            d.background("pause_back", 0, 0);
            feedback::end_overlay(d);
          }});
-  r.add({.name = "obj_pause", .depth = core::kDepthPauseButtons, .on_draw = draw_pause_buttons});
+  KindDesc buttons{.name = "obj_pause", .depth = core::kDepthPauseButtons, .on_draw = draw_pause_buttons};
+  core::add_focus(buttons, {.list = pause_buttons, .overlay = true, .first = kResumeButton});
+  r.add(std::move(buttons));
   r.add({.name = "tombol_menu", .visible = false, .on_key_pressed = {{Key::Back, [](World& w, Instance&) {
                                                                         w.goto_room("menu");
                                                                       }}}});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/catalogue.hpp"
+#include "core/focus.hpp"
 #include "core/globals.hpp"
 #include "core/layers.hpp"
 #include "core/number_text.hpp"
@@ -85,17 +86,22 @@ void register_results(Registry& r) {
            w.draw().background("result_back", 0, 0);
          }});
   // The exit reacts to a touch over its picture: a button at (220, 380), 200 x 60.
-  r.add({.name = "back_berakhir",
-         .box = Box{220, 380, 420, 440},
-         .depth = core::kDepthRoomItem,
-         .sprite = "back_berakhir",
-         .on_draw =
-             [](World& w, Instance& self) {
-               w.draw().colour(Colour{});
-               w.draw().sprite("back_berakhir", 0, self.x, self.y);
-             },
-         .on_touch_held = leave_for_song_list,
-         .on_key_released = {{Key::Back, leave_for_song_list}}});
+  // It is the room's one focus too: Enter on it leaves as a touch does.
+  KindDesc exit{.name = "back_berakhir",
+                .box = Box{220, 380, 420, 440},
+                .depth = core::kDepthRoomItem,
+                .sprite = "back_berakhir",
+                .on_draw =
+                    [](World& w, Instance& self) {
+                      w.draw().colour(Colour{});
+                      w.draw().sprite("back_berakhir", 0, self.x, self.y);
+                    },
+                .on_touch_held = leave_for_song_list,
+                .on_key_released = {{Key::Back, leave_for_song_list}}};
+  core::add_focus(exit, {.list = [](World& w, core::FocusItems& items) {
+                    if (Instance* self = w.first(w.kind_id("back_berakhir"))) items.push_back(core::tap_item(w, *self));
+                  }});
+  r.add(std::move(exit));
 }
 
 }  // namespace lajur::song

@@ -141,7 +141,8 @@ TEST(Controls, AssignmentsThatClashAreRefusedWithAMessage) {
 }
 
 // The refusals hold every key some object of the game reacts to, so a lane
-// never does two things at once, whatever is added later.
+// never does two things at once, whatever is added later. Left and Right
+// only move a screen's focus, where no lane plays, so a lane may have them.
 TEST(Controls, EveryKeyTheGameReactsToIsRefusedForALane) {
   const Registry& kinds = app::game_data().kinds;
   int checked = 0;
@@ -150,6 +151,7 @@ TEST(Controls, EveryKeyTheGameReactsToIsRefusedForALane) {
     for (const auto* list : {&d.on_key_pressed, &d.on_key_released, &d.on_key_held})
       for (const KeyHandler& h : *list) {
         if (is_virtual(h.key)) continue;  // the lanes' own codes
+        if (h.key == Key::Left || h.key == Key::Right) continue;
         ++checked;
         EXPECT_NE(core::refusal(Controls::defaults(), 0, h.key), "") << d.name << " reacts to " << key_name(h.key);
       }

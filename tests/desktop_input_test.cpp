@@ -82,11 +82,19 @@ class DesktopInput : public ::testing::Test {
     e.motion.y = y;
     push(e);
   }
-  static void key(Uint32 type, SDL_Keycode code, bool repeat = false) {
+  static void key(Uint32 type, SDL_Keycode code, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = type;
     e.key.keysym.sym = code;
+    e.key.keysym.mod = mod;
     e.key.repeat = repeat ? 1 : 0;
+    push(e);
+  }
+  static void wheel(int y, bool flipped = false) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
     push(e);
   }
   static void window_event(Uint8 what, int data1 = 0, int data2 = 0) {
@@ -252,6 +260,33 @@ TEST_F(DesktopInput, TheWindowsOwnKeysAndClosingGoToTheWindow) {
   EXPECT_FALSE(r.toggle_fullscreen);
 }
 
+TEST_F(DesktopInput, AltEnterTogglesFullScreenAsF11DoesAndEnterAloneIsTheGames) {
+  key(SDL_KEYDOWN, SDLK_RETURN, false, KMOD_LALT);
+  WindowRequests r = frame();
+  EXPECT_TRUE(r.toggle_fullscreen);
+  EXPECT_FALSE(input.down(Key::Enter));
+  key(SDL_KEYUP, SDLK_RETURN, false, KMOD_LALT);
+  key(SDL_KEYDOWN, SDLK_RETURN);
+  r = frame();
+  EXPECT_FALSE(r.toggle_fullscreen);
+  EXPECT_TRUE(input.pressed(Key::Enter));
+  key(SDL_KEYUP, SDLK_RETURN);
+  frame();
+  EXPECT_FALSE(input.down(Key::Enter));
+}
+
+TEST_F(DesktopInput, TheWheelGivesStepsTowardsThePlayer) {
+  wheel(-2);  // SDL's y grows away from the player
+  frame();
+  EXPECT_EQ(input.wheel_steps(), 2);
+  wheel(1);
+  wheel(1, true);
+  frame();
+  EXPECT_EQ(input.wheel_steps(), 0) << "a flipped wheel says its y the other way";
+  frame();
+  EXPECT_EQ(input.wheel_steps(), 0) << "steps belong to one frame";
+}
+
 TEST(DesktopKeys, KeyboardKeysBecomeTheGamesKeys) {
   const struct {
     SDL_Keycode code;
@@ -269,9 +304,22 @@ TEST(DesktopKeys, KeyboardKeysBecomeTheGamesKeys) {
       {SDLK_RCTRL, SDL_SCANCODE_RCTRL, Key::Ctrl},
       {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, Key::Back},
       {SDLK_AC_BACK, SDL_SCANCODE_AC_BACK, Key::Back},
-      {SDLK_F1, SDL_SCANCODE_F1, std::nullopt},
-      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, std::nullopt},
-      {SDLK_RETURN, SDL_SCANCODE_RETURN, std::nullopt},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, Key::Left},
+      {SDLK_RETURN, SDL_SCANCODE_RETURN, Key::Enter},
+      {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, Key::Enter},
+      {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, Key::PageUp},
+      {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, Key::PageDown},
+      {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, Key::Backspace},
+      {SDLK_COMMA, SDL_SCANCODE_COMMA, key_of(',')},
+      {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, key_of(';')},
+      {SDLK_SLASH, SDL_SCANCODE_SLASH, key_of('/')},
+      {SDLK_F1, SDL_SCANCODE_F1, function_key(1)},
+      {SDLK_F12, SDL_SCANCODE_F12, function_key(12)},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, Key::Shift},
+      // The window's: full screen, and keys the game has no code for.
+      {SDLK_F11, SDL_SCANCODE_F11, std::nullopt},
+      {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, std::nullopt},
+      {SDLK_VOLUMEUP, SDL_SCANCODE_VOLUMEUP, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(desktop::game_key(c.code, c.scan), c.key) << SDL_GetKeyName(c.code);
 }

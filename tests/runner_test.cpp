@@ -92,6 +92,8 @@ TEST(Runner, BadScriptLinesNameTheFileAndLine) {
       {"1 touch-down 0 nan 10\n", ":1: touch position must be two finite numbers"},
       {"1 touch-down 0 10 inf\n", ":1: touch position must be two finite numbers"},
       {"1 touch-move 0 -infinity 10\n", ":1: touch position must be two finite numbers"},
+      {"1 wheel down\n", ":1: wheel takes its steps as a number"},
+      {"1 press PAD24\n", ":1: unknown key 'PAD24'"},
   };
   for (const Case& c : cases) {
     const std::string path = dir.str() + "/script.txt";
@@ -110,6 +112,21 @@ TEST(Runner, ScriptActionsAreSeenByTheirFrame) {
       run_lajur({"--headless", "--frames", "3", "--dump", "all", "--script", path, "--data-dir", dir.str()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.lines.size(), 3u);
+}
+
+// The song list by the wheel and the keys alone, as a script gives them:
+// the wheel scrolls it to its last row, a controller's D-pad comes back up,
+// and Enter starts the song in focus.
+TEST(Runner, TheWheelControllerButtonsAndEnterDriveTheList) {
+  test::TempDir dir;
+  const std::string path = dir.str() + "/script.txt";
+  std::ofstream(path) << "1 wheel 8\n3 press PAD_UP\n4 release PAD_UP\n5 press ENTER\n";
+  const RunResult r = run_lajur({"--headless", "--frames", "7", "--dump", "2,6", "--room", "list_lagu", "--script",
+                                 path, "--data-dir", dir.str()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_NE(r.lines[0].find("\"view\":{\"x\":0,\"y\":240,"), std::string::npos) << r.lines[0].substr(0, 120);
+  EXPECT_NE(r.lines[1].find("\"room\":\"room_garuda\""), std::string::npos) << r.lines[1].substr(0, 120);
 }
 
 TEST(Runner, TheFrameRateReadOutStandsInSongRoomsOnlyWhenAskedFor) {

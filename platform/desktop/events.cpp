@@ -13,11 +13,29 @@ constexpr int kMouseTouchId = 0;
 
 std::optional<Key> game_key(SDL_Keycode code, SDL_Scancode scan) {
   if (code >= SDLK_a && code <= SDLK_z) return key_of(static_cast<char>('A' + (code - SDLK_a)));
-  if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>('0' + (code - SDLK_0));
+  // Digits and the other printable characters are their own codes in SDL too.
+  if (code > ' ' && code < 127) return static_cast<Key>(code);
+  if (code >= SDLK_F1 && code <= SDLK_F12 && code != SDLK_F11) return function_key(1 + (code - SDLK_F1));
   switch (code) {
     case SDLK_SPACE: return Key::Space;
     case SDLK_UP: return Key::Up;
     case SDLK_DOWN: return Key::Down;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_LALT:
+    case SDLK_RALT: return Key::Alt;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_INSERT: return Key::Insert;
     case SDLK_LCTRL:
     case SDLK_RCTRL: return Key::Ctrl;
     case SDLK_ESCAPE:
@@ -62,6 +80,12 @@ void EventPump::handle(const SDL_Event& e, WindowRequests* requests) {
       touch_space(e.motion.x, e.motion.y, &x, &y);
       input_.touch_move(kMouseTouchId, x, y);
       break;
+    case SDL_MOUSEWHEEL: {
+      // SDL's y grows away from the player; a flipped wheel says so.
+      const double y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (y != 0) input_.wheel(-y);
+      break;
+    }
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouse_down_) break;
       mouse_down_ = false;
@@ -78,7 +102,12 @@ void EventPump::handle(const SDL_Event& e, WindowRequests* requests) {
 
 void EventPump::handle_key(const SDL_KeyboardEvent& k, bool down, WindowRequests* requests) {
   if (k.repeat) return;
-  if (down && k.keysym.sym == SDLK_F11) requests->toggle_fullscreen = true;
+  // F11 and Alt+Enter are the window's; the game never sees them.
+  const bool alt_enter = k.keysym.sym == SDLK_RETURN && (k.keysym.mod & KMOD_ALT) && !keys_down_.count(Key::Enter);
+  if (k.keysym.sym == SDLK_F11 || alt_enter) {
+    if (down) requests->toggle_fullscreen = true;
+    return;
+  }
   const std::optional<Key> key = game_key(k.keysym.sym, k.keysym.scancode);
   if (!key) return;
   if (down) {

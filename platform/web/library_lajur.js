@@ -70,5 +70,6 @@ mergeInto(LibraryManager.library, {
     if (!context || !GL.initExtensions) return;
     context.initExtensionsDone = false;
     GL.initExtensions(context);
-  }
+  },
+  lajur_page_fullscreen: function () { Lajur.page.toggleFullscreen(); }
 });

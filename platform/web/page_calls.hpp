@@ -43,4 +43,5 @@ void lajur_page_frame_time(double interval_ms, double work_ms);
 void lajur_page_graphics(int restored);
 // The context is back: the extensions the GL layer enables are enabled again.
 void lajur_gl_context_restored(void);
+void lajur_page_fullscreen(void);  // into full screen, or out of it
 }

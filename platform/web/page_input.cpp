@@ -1,6 +1,5 @@
 #include "platform/web/page_input.hpp"
 
-#include <array>
 #include <utility>
 
 #include "platform/draw/screen.hpp"
@@ -13,21 +12,24 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<Key> named_key(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, Key>, 11> kNames{{
-      {" ", Key::Space},
-      {"Space", Key::Space},
-      {"Spacebar", Key::Space},
-      {"ArrowUp", Key::Up},
-      {"ArrowDown", Key::Down},
-      {"Control", Key::Ctrl},
-      {"ControlLeft", Key::Ctrl},
-      {"ControlRight", Key::Ctrl},
-      {"Escape", Key::Back},
-      {"GoBack", Key::Back},
-      {"BrowserBack", Key::Back},
-  }};
+  static constexpr std::pair<std::string_view, Key> kNames[] = {
+      {" ", Key::Space},          {"Space", Key::Space},       {"Spacebar", Key::Space},
+      {"ArrowUp", Key::Up},       {"ArrowDown", Key::Down},    {"ArrowLeft", Key::Left},
+      {"ArrowRight", Key::Right}, {"Enter", Key::Enter},       {"NumpadEnter", Key::Enter},
+      {"PageUp", Key::PageUp},    {"PageDown", Key::PageDown}, {"Home", Key::Home},
+      {"End", Key::End},          {"Tab", Key::Tab},           {"Shift", Key::Shift},
+      {"ShiftLeft", Key::Shift},  {"ShiftRight", Key::Shift},  {"Backspace", Key::Backspace},
+      {"Delete", Key::Delete},    {"Insert", Key::Insert},     {"Control", Key::Ctrl},
+      {"ControlLeft", Key::Ctrl}, {"ControlRight", Key::Ctrl}, {"Escape", Key::Back},
+      {"GoBack", Key::Back},      {"BrowserBack", Key::Back},
+  };
   for (const auto& [n, k] : kNames)
     if (n == name) return k;
+  // F1 to F12, but F11: the browser's own full screen.
+  if ((name.size() == 2 || name.size() == 3) && name[0] == 'F' && is_digit(name[1])) {
+    const int n = name.size() == 2 ? name[1] - '0' : is_digit(name[2]) ? (name[1] - '0') * 10 + (name[2] - '0') : 0;
+    if (n >= 1 && n <= kFunctionKeys && n != 11) return function_key(n);
+  }
   return std::nullopt;
 }
 
@@ -42,7 +44,8 @@ std::optional<Key> placed_key(std::string_view code) {
 
 std::optional<Key> game_key(std::string_view key, std::string_view code) {
   if (key.size() == 1 && is_letter(key[0])) return key_of(key[0]);
-  if (key.size() == 1 && is_digit(key[0])) return static_cast<Key>(key[0]);
+  // Digits and the other printable characters typed are their own codes.
+  if (key.size() == 1 && key[0] > ' ' && key[0] < 127) return static_cast<Key>(key[0]);
   if (const std::optional<Key> named = named_key(key)) return named;
   return placed_key(code);
 }

@@ -9,10 +9,11 @@
 
 namespace lajur::web {
 
-// `key` and `code` as a KeyboardEvent gives them. Letters and digits go by
-// the character typed; where that is no Latin letter (another layout) the
-// key's place on the board decides. Escape and the browser's back key are
-// the game's back key.
+// `key` and `code` as a KeyboardEvent gives them. Letters, digits and the
+// other printable characters go by the character typed; where that is no
+// Latin one (another layout) the key's place on the board decides. Escape
+// and the browser's back key are the game's back key; F11 stays the
+// browser's.
 std::optional<Key> game_key(std::string_view key, std::string_view code);
 
 struct TouchPoint {

@@ -474,6 +474,16 @@ var Lajur = (function () {
       this.times++;
     },
 
+    // A key press lets the page go full screen; the browser may still say no.
+    toggleFullscreen: function () {
+      var d = document;
+      if (d.fullscreenElement) {
+        if (d.exitFullscreen) d.exitFullscreen().catch(function () {});
+      } else if (d.documentElement.requestFullscreen) {
+        d.documentElement.requestFullscreen().catch(function () {});
+      }
+    },
+
     // The frame times since the last call, oldest first.
     takeFrameTimes: function () {
       var n = Math.min(this.times, kTimes), first = this.times - n, out = { interval_ms: [], work_ms: [] };

@@ -2,6 +2,8 @@
 
 #include <emscripten/html5.h>
 
+#include <string_view>
+
 #include "platform/web/page_calls.hpp"
 
 namespace lajur::web {
@@ -17,6 +19,11 @@ constexpr double kMouseAfterTouchMs = 1000;
 struct PageEventHandlers {
   static EM_BOOL keyboard(int type, const EmscriptenKeyboardEvent* e, void* data) {
     auto& self = *static_cast<PageEvents*>(data);
+    // Alt+Enter toggles full screen, as on the desktop.
+    if (e->altKey && !e->ctrlKey && !e->metaKey && std::string_view(e->key) == "Enter") {
+      if (type == EMSCRIPTEN_EVENT_KEYDOWN && !e->repeat) lajur_page_fullscreen();
+      return EM_TRUE;
+    }
     // Shortcuts of the browser and the system stay theirs.
     if (e->altKey || e->metaKey) return EM_FALSE;
     const std::optional<Key> k = game_key(e->key, e->code);
@@ -39,6 +46,16 @@ struct PageEventHandlers {
     return EM_FALSE;
   }
 
+  // Lines and pages as the wheel's notches; Chromium gives 100 pixels a notch.
+  static EM_BOOL wheel(int, const EmscriptenWheelEvent* e, void* data) {
+    constexpr double kPixelsANotch = 100, kLinesANotch = 3;
+    double steps = e->deltaY;
+    if (e->deltaMode == DOM_DELTA_PIXEL) steps /= kPixelsANotch;
+    else if (e->deltaMode == DOM_DELTA_LINE) steps /= kLinesANotch;
+    if (steps != 0) static_cast<PageEvents*>(data)->input_.wheel(steps);
+    return EM_TRUE;  // the page itself does not scroll
+  }
+
   static EM_BOOL blur(int, const EmscriptenFocusEvent*, void* data) {
     static_cast<PageEvents*>(data)->let_go(false);
     return EM_FALSE;
@@ -51,6 +68,7 @@ void PageEvents::attach() {
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, H::keyboard);
   emscripten_set_visibilitychange_callback(this, EM_TRUE, H::visibility);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, H::blur);
+  emscripten_set_wheel_callback("#canvas", this, EM_TRUE, H::wheel);
 }
 
 void PageEvents::touch(Phase phase, long browser_id, double x, double y) {

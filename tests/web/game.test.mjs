@@ -307,7 +307,7 @@ describe('a song, by touch', () => {
       const s0 = await game.waitFor((s) => s.room_frame >= 340, 'the rig to run', 15000);
       assert.equal(s0.audio.voices.indonesia_pusaka.state, 'playing');
       await game.fingerDown(1, kGreen.x, kGreen.y);
-      const s1 = await game.waitFor((s) => s.keys_down.includes('A'), 'the green lane key');
+      const s1 = await game.waitFor((s) => s.keys_down.includes('lane:hijau'), 'the green lane key');
       assert.ok(s1.input_timing.touch_arrived_before >= 0);
       assert.equal(s1.input_timing.touch_seen_in, s1.input_timing.touch_arrived_before,
         'the finger counts in the first logic frame after it arrived');
@@ -325,7 +325,8 @@ describe('a song, by touch', () => {
       await game.waitFor((s) => s.room_frame >= 410, 'the chord to come near');
       await game.fingerDown(2, kYellow.x, kYellow.y);
       await game.fingerDown(3, kBlue.x, kBlue.y);
-      const s1 = await game.waitFor((s) => s.keys_down.includes('D') && s.keys_down.includes('F'), 'both frets held');
+      const s1 = await game.waitFor((s) => s.keys_down.includes('lane:kuning') && s.keys_down.includes('lane:biru'),
+        'both frets held');
       assert.equal(s1.fingers.length, 2);
       await game.waitFor((s) => s.room_frame >= 428, 'the chord near the frets');
       const shot = await game.page.screenshot();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,22 @@ struct Controls {
   bool operator==(const Controls&) const = default;
   // What the input's aliases must be for these controls.
   std::vector<KeyAlias> aliases() const;
+};
+
+// The lanes as the controls screen shows them, green to orange.
+inline constexpr std::array<std::string_view, kControlLanes> kLaneNames = {"hijau", "merah", "kuning", "biru",
+                                                                           "oranye"};
+inline constexpr std::array<std::uint32_t, kControlLanes> kLaneColours = {0x2ECC40, 0xFF4136, 0xFFDC00, 0x1E8CFF,
+                                                                          0xFF851B};
+
+// The controls screen's state: the action waiting for its new key (-1:
+// none) since which frame, and what the screen last said.
+struct ControlsEditing {
+  enum class Tone { Prompt, Refused, Done };
+  int capturing = -1;
+  long since = -1;
+  std::string message;
+  Tone tone = Tone::Prompt;
 };
 
 // Why `key` cannot be what `action` is bound to (a key or a controller

@@ -52,6 +52,7 @@ struct Globals final : WorldState {
   // and the player's controls (kept in a file of ours).
   RunOptions run;
   Controls controls = Controls::defaults();
+  ControlsEditing controls_editing;
   // Where the focus of the screen shown stands.
   FocusState focus;
 

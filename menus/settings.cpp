@@ -8,6 +8,7 @@
 #include "core/saved_files.hpp"
 #include "menus/menu_art.hpp"
 #include "platform/engine/world.hpp"
+#include "platform/sound/sound.hpp"
 
 namespace lajur::menus {
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int kTapDelay = 4;
 constexpr double kBoxSize = 60;
+// The buttons to screens of our own below the settings (controls; calibration to come).
+constexpr double kEntryW = 260, kEntryH = 60;
 
 // [SECTION] On/off switches
 
@@ -137,6 +140,20 @@ void draw_setting_texts(World& w, Instance&) {
   for (const PlacedText& t : kStepLabels) draw_text(w, kWhite, t.text, t.x, t.y, "font4");
 }
 
+// The panels behind the three settings, sized around their texts, boxes
+// and steps; the texts' places are the screen's own, so the panels span
+// the whole width.
+struct Panel {
+  const char* picture;
+  double y;
+};
+constexpr std::array<Panel, 3> kPanels = {{{"panel_musik", 52}, {"panel_jarak", 330}, {"panel_getar", 612}}};
+
+void draw_panels(World& w, Instance&) {
+  w.draw().colour(kWhite);
+  for (const Panel& p : kPanels) w.draw().sprite(p.picture, 0, 0, p.y);
+}
+
 void enter_settings(World& w) { w.draw().set_3d(false); }
 
 }  // namespace
@@ -147,6 +164,13 @@ void register_settings(Registry& r) {
   add_steps(r);
   r.add({.name = "text_setting", .depth = core::kDepthRoomText, .on_draw = draw_setting_texts});
   r.add(view_backdrop("draw_back", "background8"));
+  r.add({.name = "panel_setting", .depth = core::kDepthRoomBack - 1, .on_draw = draw_panels});
+  KindDesc controls = picture_button("tombol_kontrol", "btn_kontrol", kEntryW, kEntryH);
+  controls.on_touch_released = [](World& w, Instance&) {
+    w.sound().play("button_sound", false, 0);
+    w.goto_room("room_kontrol");
+  };
+  r.add(std::move(controls));
   r.add({.name = "setting_read", .visible = false, .on_create = [](World& w, Instance&) { core::read_settings(w); }});
   r.add(screen_focus("fokus_setting", {.list = core::buttons_in_reading_order}));
 }

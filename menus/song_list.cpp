@@ -20,14 +20,14 @@ namespace {
 
 constexpr double kTextX = 72;
 constexpr double kHeaderX = 40;
-constexpr double kButtonW = 100, kButtonH = 60;
+constexpr double kButtonW = 90, kButtonH = 60;
 // Stars are drawn a little smaller than their picture and centred on the
 // score text's middle line, so they neither touch the label above nor the
 // next row's plate.
 constexpr double kStarScale = 0.7;
 constexpr double kStarDrop = 13;
 // A row's extent around its label and its row line, for the focus ring.
-constexpr double kRowInset = 12, kRowAbove = 6, kRowBelow = 30;
+constexpr double kRowInset = 12, kRowAbove = 4, kRowBelow = 30;
 // The still header at the top of the list, where the house banner sits.
 constexpr double kHeaderHeight = 64;
 
@@ -151,6 +151,18 @@ void draw_scores(World& w, Instance&) {
   }
 }
 
+// The still header: the rows scroll under it, not under the house banner
+// that sits on its left.
+constexpr double kHeaderTitleX = 360, kHeaderTitleY = 16;
+
+void draw_header(World& w, Instance& self) {
+  self.x = w.view().x;
+  self.y = w.view().y;
+  w.draw().colour(kWhite);
+  w.draw().sprite("list_header", 0, self.x, self.y);
+  draw_text(w, kWhite, "DAFTAR LAGU", self.x + kHeaderTitleX, self.y + kHeaderTitleY, "font2");
+}
+
 // [SECTION] Drag scrolling
 
 // The first finger's y is in touch-space units, which are the list's room
@@ -207,6 +219,7 @@ void register_song_list(Registry& r) {
   r.add({.name = "list_draw", .depth = core::kDepthRoomText, .on_draw = draw_list});
   r.add({.name = "score_draw", .depth = core::kDepthRoomText, .on_draw = draw_scores});
   r.add({.name = "scrool_obj", .visible = false, .on_step = scroll_step});
+  r.add({.name = "kepala_lagu", .depth = core::kDepthRoomHeader, .on_draw = draw_header});
   r.add(screen_focus("fokus_lagu", {.list = list_rows, .clear_top = kHeaderHeight}));
 }
 

@@ -27,6 +27,19 @@ void draw_number(World& w, double value, double x, double y) {
 
 void leave_for_song_list(World& w, Instance&) { w.goto_room("list_lagu"); }
 
+// The room's picture has a box for each number its song shows: the score
+// alone, or the hits and misses too. Its heading stands right of the house banner.
+constexpr double kHeadingX = 430, kHeadingY = 8;
+
+void draw_backdrop(World& w, Instance&) {
+  const int slot = w.room().slot;
+  const bool counts = slot >= 0 && core::slot(slot).shows_hit_counts;
+  Draw& d = w.draw();
+  d.colour(Colour{});
+  d.background(counts ? "result_back_hitung" : "result_back", 0, 0);
+  d.sprite("judul_hasil", 0, kHeadingX, kHeadingY);
+}
+
 KindDesc builder(const core::SongSlot& s) {
   KindDesc d{.name = std::string(s.result_builder), .visible = false};
   d.on_create = [](World& w, Instance& self) {
@@ -81,10 +94,7 @@ void register_slot(Registry& r, int slot) {
 
 void register_results(Registry& r) {
   for (int s = 0; s < core::kPlayableCount; ++s) register_slot(r, s);
-  r.add({.name = "latar_berakhir", .depth = core::kDepthRoomBack, .on_draw = [](World& w, Instance&) {
-           w.draw().colour(Colour{});
-           w.draw().background("result_back", 0, 0);
-         }});
+  r.add({.name = "latar_berakhir", .depth = core::kDepthRoomBack, .on_draw = draw_backdrop});
   // The exit reacts to a touch over its picture: a button at (220, 380), 200 x 60.
   // It is the room's one focus too: Enter on it leaves as a touch does.
   KindDesc exit{.name = "back_berakhir",

@@ -235,6 +235,16 @@ TEST_P(SongScreens, LoadingPlayPauseAndResult) {
   game().advance_frame();
   expect_screen("result");
   game().finish_frame();
+
+  // The eight other songs show the score alone, with no empty boxes.
+  game().globals().active.fill(0);
+  game().globals().active[7] = 1;
+  game().globals().score[7] = 98700;
+  ASSERT_TRUE(game().world().start("berakhir_garuda"));
+  run_to(61);
+  game().advance_frame();
+  expect_screen("result_score");
+  game().finish_frame();
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, SongScreens, ::testing::Values(Api::GlesThree, Api::GlThreeThreeCore), api_name);

@@ -31,6 +31,7 @@ struct ScreenCase {
   const char* room;
   const char* backdrop;
   bool scroll_to_bottom;
+  int downs = 0;  // Down presses first, to show the focus ring
 };
 
 const ScreenCase kScreens[] = {
@@ -38,12 +39,17 @@ const ScreenCase kScreens[] = {
     {"settings", "room_setting", "background8", false},
     {"song_list", "list_lagu", "bisa", false},
     {"song_list_bottom", "list_lagu", "bisa", true},
+    {"song_list_focus", "list_lagu", "bisa", false, 7},
+    {"controls", "room_kontrol", "background8", false, 1},
 };
 
-// The touchable things of the menu screens, and the locks that stand for buttons.
+// The touchable things of the menu screens, and the locks that stand for
+// buttons. The LAJUR mark at the list's foot reacts to a touch by doing
+// nothing, and is drawn as no button (below).
 bool is_button(World& w, const Instance& inst) {
   const Kind& k = w.kind_of(inst);
   const std::string_view name = k.desc.name;
+  if (name == "object89") return false;
   return k.desc.box && (k.has_touch || name.rfind("terkunci_", 0) == 0 || name == "erkunci_bagimu_negri");
 }
 
@@ -108,6 +114,12 @@ TEST_P(MenusScreens, EveryPictureLoadsAndEachButtonShowsOverItsTouchBox) {
     m.frames(2);
   }
   if (c.scroll_to_bottom) m.world().view().y = m.world().room().height - m.world().view().h;
+  for (int i = 0; i < c.downs; ++i) {
+    m.input().key_down(Key::Down);
+    m.frame();
+    m.input().key_up(Key::Down);
+    m.frame();
+  }
   m.frame();
   const gl::Image frame = render(m);
   ASSERT_EQ(frame.width, kScreenW);
@@ -127,7 +139,7 @@ TEST_P(MenusScreens, EveryPictureLoadsAndEachButtonShowsOverItsTouchBox) {
   });
   EXPECT_GE(buttons, 5);
 
-  if (std::getenv("LAJUR_WRITE_SCREENSHOTS") && !c.scroll_to_bottom) {
+  if (std::getenv("LAJUR_WRITE_SCREENSHOTS")) {
     const std::string path = std::string(LAJUR_TEST_DIR) + "/../docs/" + c.name + ".png";
     ASSERT_TRUE(gl::save_png(path, frame, false)) << path;
     std::cout << "wrote " << path << "\n";
@@ -136,6 +148,44 @@ TEST_P(MenusScreens, EveryPictureLoadsAndEachButtonShowsOverItsTouchBox) {
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenusScreens, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
+
+gl::Image picture(const std::string& name) {
+  std::string why;
+  const gl::Image img = gl::load_png(core::asset_dir() + "/art/" + name + ".png", &why);
+  EXPECT_FALSE(img.empty()) << name << ": " << why;
+  return img;
+}
+
+// The share of a picture that is drawn (more opaque than not).
+double solid_share(const gl::Image& img) {
+  size_t solid = 0;
+  for (size_t i = 3; i < img.rgba.size(); i += 4) solid += img.rgba[i] > 127;
+  return img.rgba.empty() ? 0 : static_cast<double>(solid) / static_cast<double>(img.rgba.size() / 4);
+}
+
+// A button is a solid shape to press; the LAJUR mark at the list's foot,
+// which does nothing, is letters and thin lines on nothing.
+TEST(MenusArt, TheStillMarkAtTheListsFootIsNoButtonShape) {
+  const double mark = solid_share(picture("btn_diam"));
+  EXPECT_LT(mark, 0.2);
+  for (const char* button : {"btn_lagu", "btn_setting", "btn_keluar", "btn_list", "btn_kontrol", "back_berakhir"})
+    EXPECT_GT(solid_share(picture(button)), 2 * mark + 0.3) << button;
+}
+
+// ON is told from OFF by its box alone: a lit green box with a check against an empty dark one.
+TEST(MenusArt, TheOnBoxLooksOtherThanTheOffBox) {
+  const gl::Image on = picture("box_on"), off = picture("box_off");
+  ASSERT_EQ(on.rgba.size(), off.rgba.size());
+  double difference = 0, green = 0, red = 0;
+  for (size_t i = 0; i < on.rgba.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) difference += std::abs(int{on.rgba[i + c]} - int{off.rgba[i + c]});
+    green += on.rgba[i + 1] * on.rgba[i + 3] / 255.0;
+    red += on.rgba[i] * on.rgba[i + 3] / 255.0;
+  }
+  const double texels = static_cast<double>(on.rgba.size() / 4);
+  EXPECT_GT(difference / texels / 3, 60) << "mean difference per channel";
+  EXPECT_GT(green, 1.5 * red) << "the ON box is green";
+}
 
 }  // namespace
 }  // namespace lajur

@@ -124,6 +124,8 @@ std::string state_json(World& world, const core::Globals& globals, const Input& 
   j.key("quit").value(loop.quit);
   j.key("banner").value(loop.banner);
   write_globals(j, globals);
+  j.key("focus").begin_object().key("index").value(static_cast<double>(globals.focus.index));
+  j.key("shown").value(globals.focus.shown).end_object();
   write_input(j, input);
   write_timing(j, loop.input);
   write_sync(j, loop.sync);

@@ -15,7 +15,6 @@ namespace {
 
 using Tone = core::ControlsEditing::Tone;
 
-constexpr const char* kRoom = "room_kontrol";
 constexpr double kRowW = 560, kRowH = 70;
 constexpr double kButtonW = 260, kButtonH = 60, kBoxSize = 60;
 // Within a row: the colour strip, the name, and the wells of the key and the button.

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/desktop/events.hpp"
 #include "platform/device/input.hpp"
@@ -322,6 +324,116 @@ TEST(DesktopKeys, KeyboardKeysBecomeTheGamesKeys) {
       {SDLK_VOLUMEUP, SDL_SCANCODE_VOLUMEUP, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(desktop::game_key(c.code, c.scan), c.key) << SDL_GetKeyName(c.code);
+}
+
+// Controllers through SDL's own virtual devices: plugged in and out while
+// the game runs, a game controller by the standard layout, a plain
+// joystick (a guitar's five frets as buttons 0 to 4, its strum as the hat)
+// by its own numbers.
+class DesktopPads : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError(); }
+  static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); }
+  void SetUp() override {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    pump.set_window_size(640, 960);
+  }
+  void TearDown() override {
+    for (auto& [index, j] : plugged) {
+      SDL_JoystickClose(j);
+      SDL_JoystickDetachVirtual(index);
+    }
+  }
+  // Plugs in a virtual device; the game sees it at its next frame.
+  SDL_Joystick* plug(SDL_JoystickType type, int buttons, int hats) {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = static_cast<Uint16>(type);
+    d.naxes = 6;
+    d.nbuttons = static_cast<Uint16>(buttons);
+    d.nhats = static_cast<Uint16>(hats);
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* j = SDL_JoystickOpen(index);
+    EXPECT_NE(j, nullptr) << SDL_GetError();
+    plugged.emplace_back(index, j);
+    return j;
+  }
+  void unplug(SDL_Joystick* j) {
+    for (auto it = plugged.begin(); it != plugged.end(); ++it)
+      if (it->second == j) {
+        SDL_JoystickClose(j);
+        SDL_JoystickDetachVirtual(it->first);
+        plugged.erase(it);
+        return;
+      }
+  }
+  void frame() {
+    pump.poll();
+    input.begin_frame();
+  }
+
+  Input input;
+  EventPump pump{input};
+  std::vector<std::pair<int, SDL_Joystick*>> plugged;
+};
+
+TEST_F(DesktopPads, AGameControllerPluggedInWhileRunningGivesTheStandardButtons) {
+  frame();
+  EXPECT_EQ(pump.controllers(), 0);
+  SDL_Joystick* pad = plug(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_BUTTON_MAX, 0);
+  frame();
+  ASSERT_EQ(pump.controllers(), 1);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+  frame();
+  EXPECT_TRUE(input.pressed(pad_button(1)));
+  EXPECT_TRUE(input.pressed(Key::PadDown));
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 0);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000);
+  frame();
+  EXPECT_FALSE(input.down(pad_button(1)));
+  EXPECT_TRUE(input.down(pad_button(7))) << "the right trigger past half its travel";
+  // Pulled out while held: what it held is let go.
+  unplug(pad);
+  frame();
+  frame();
+  EXPECT_EQ(pump.controllers(), 0);
+  EXPECT_FALSE(input.down(Key::PadDown));
+  EXPECT_FALSE(input.down(pad_button(7)));
+}
+
+TEST_F(DesktopPads, APlainJoystickGivesItsOwnButtonNumbersAndItsHat) {
+  SDL_Joystick* guitar = plug(SDL_JOYSTICK_TYPE_UNKNOWN, 10, 1);
+  frame();
+  ASSERT_EQ(pump.controllers(), 1);
+  for (int fret = 0; fret < 5; ++fret) SDL_JoystickSetVirtualButton(guitar, fret, 1);
+  SDL_JoystickSetVirtualHat(guitar, 0, SDL_HAT_UP);
+  frame();
+  for (int fret = 0; fret < 5; ++fret) EXPECT_TRUE(input.down(pad_button(fret))) << fret;
+  EXPECT_TRUE(input.down(Key::PadUp));
+  SDL_JoystickSetVirtualHat(guitar, 0, SDL_HAT_CENTERED);
+  SDL_JoystickSetVirtualButton(guitar, 2, 0);
+  frame();
+  EXPECT_FALSE(input.down(Key::PadUp));
+  EXPECT_FALSE(input.down(pad_button(2)));
+  EXPECT_TRUE(input.down(pad_button(3)));
+}
+
+TEST_F(DesktopPads, TwoControllersHoldingOneButtonLetGoOnlyWhenBothHave) {
+  SDL_Joystick* a = plug(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 0);
+  SDL_Joystick* b = plug(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 0);
+  frame();
+  ASSERT_EQ(pump.controllers(), 2);
+  SDL_JoystickSetVirtualButton(a, 0, 1);
+  SDL_JoystickSetVirtualButton(b, 0, 1);
+  frame();
+  SDL_JoystickSetVirtualButton(a, 0, 0);
+  frame();
+  EXPECT_TRUE(input.down(pad_button(0)));
+  SDL_JoystickSetVirtualButton(b, 0, 0);
+  frame();
+  EXPECT_FALSE(input.down(pad_button(0)));
 }
 
 }  // namespace

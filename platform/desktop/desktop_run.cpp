@@ -148,6 +148,8 @@ int run(const RunDesc& d) {
     std::cerr << kNoDisplay << "\n";
     return 1;
   }
+  // Controllers plugged in now or later; without the subsystem the keyboard still plays.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   const int code = run_in_window(d);
   SDL_Quit();
   return code;

@@ -64,6 +64,7 @@ WindowRequests EventPump::poll() {
 }
 
 void EventPump::handle(const SDL_Event& e, WindowRequests* requests) {
+  if (pads_.handle(e)) return;
   double x = 0, y = 0;
   switch (e.type) {
     case SDL_QUIT: requests->quit = true; break;
@@ -154,6 +155,7 @@ void EventPump::handle_window(const SDL_WindowEvent& w) {
 void EventPump::let_go() {
   input_.suspend();
   input_.release_all();
+  pads_.let_go();
   for (Key k : keys_down_) input_.key_up(k);
   for (const auto& [sdl_id, id] : fingers_) input_.touch_up(id);
   if (mouse_down_) input_.touch_up(kMouseTouchId);

@@ -1,5 +1,6 @@
-// SDL events into the game's input: keyboard keys, the mouse as the first
-// finger, real fingers, and focus loss as a system suspension. Positions go
+// SDL events into the game's input: keyboard keys, controllers, the mouse
+// as the first finger and its wheel, real fingers, and focus loss as a
+// system suspension. Positions go
 // through the letterbox into the 640 x 960 touch space. SDL's mouse events
 // made from touches and touches made from the mouse are ignored, so one
 // press never counts twice.
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/desktop/pads.hpp"
 #include "platform/device/input.hpp"
 #include "platform/device/key.hpp"
 #include "platform/draw/screen.hpp"
@@ -30,6 +32,8 @@ class EventPump {
  public:
   explicit EventPump(Input& input) : input_(input) {}
   explicit EventPump(InputFeed::Sink sink) : input_(std::move(sink)) {}
+  EventPump(const EventPump&) = delete;
+  EventPump& operator=(const EventPump&) = delete;
 
   // The window's size in points, which mouse and finger positions refer to.
   void set_window_size(int w, int h);
@@ -37,6 +41,8 @@ class EventPump {
   void handle(const SDL_Event& e, WindowRequests* requests);
   // Handles every event SDL has queued.
   WindowRequests poll();
+  // How many controllers are open now.
+  int controllers() const { return pads_.open_count(); }
 
  private:
   void touch_space(double wx, double wy, double* x, double* y) const;
@@ -46,6 +52,7 @@ class EventPump {
   void let_go();
 
   InputFeed input_;
+  PadReader pads_{input_};
   int win_w_ = static_cast<int>(screen::kWidth), win_h_ = static_cast<int>(screen::kHeight);
   std::set<Key> keys_down_;
   bool mouse_down_ = false;

@@ -32,6 +32,8 @@ mergeInto(LibraryManager.library, {
 
   lajur_storage_written: function (name) { Lajur.storage.written(UTF8ToString(name)); },
 
+  lajur_pads_poll: function () { Lajur.pads.poll(); },
+
   lajur_vibrate: function (ms) {
     Lajur.device.vibrations++;
     if (navigator.vibrate) {

@@ -25,6 +25,9 @@ int lajur_audio_availability(const char* name);
 // Storage: a file of the data folder (its name relative to it) was written; keep it.
 void lajur_storage_written(const char* name);
 
+// Controllers (the Gamepad API): reads them and calls lajur_pad for each change.
+void lajur_pads_poll(void);
+
 // Device services.
 void lajur_vibrate(int milliseconds);
 int lajur_online(void);

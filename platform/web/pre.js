@@ -302,6 +302,68 @@ var Lajur = (function () {
     }
   };
 
+  // ---- [SECTION] Controllers: the Gamepad API, read once a refresh.
+  // What the game is told: 0 to 23 a button by its number (the standard
+  // layout's for a pad the browser knows, a plain device's own otherwise),
+  // 24 to 27 up, down, left and right (the standard D-pad, or the first stick).
+  var kUp = 24;
+  var pads = {
+    held: new Map(),   // a pad's index -> the inputs it holds
+    counts: new Map(), // an input -> how many pads hold it
+    polls: 0,
+
+    read: function (pad) {
+      var held = new Set(), standard = pad.mapping === 'standard';
+      (pad.buttons || []).forEach(function (b, i) {
+        var down = typeof b === 'object' ? (b.pressed || b.value > 0.5) : b > 0.5;
+        if (!down) return;
+        if (standard && i >= 12 && i <= 15) held.add(kUp + i - 12);
+        else if (i < kUp) held.add(i);
+      });
+      var axes = pad.axes || [];
+      if (axes[1] < -0.5) held.add(kUp);
+      if (axes[1] > 0.5) held.add(kUp + 1);
+      if (axes[0] < -0.5) held.add(kUp + 2);
+      if (axes[0] > 0.5) held.add(kUp + 3);
+      return held;
+    },
+
+    // An input held by two pads stays down until both let go.
+    change: function (input, down) {
+      var n = this.counts.get(input) || 0;
+      this.counts.set(input, Math.max(0, n + (down ? 1 : -1)));
+      if ((down && n === 0) || (!down && n === 1)) Module._lajur_pad(input, down ? 1 : 0);
+    },
+
+    poll: function () {
+      this.polls++;
+      if (!navigator.getGamepads) return;
+      var list = [], seen = new Set(), self = this;
+      try { list = navigator.getGamepads() || []; } catch (e) { return; }
+      for (var i = 0; i < list.length; i++) {
+        var pad = list[i];
+        if (!pad || pad.connected === false) continue;
+        seen.add(pad.index);
+        var now = this.read(pad), before = this.held.get(pad.index) || new Set();
+        now.forEach(function (input) { if (!before.has(input)) self.change(input, true); });
+        before.forEach(function (input) { if (!now.has(input)) self.change(input, false); });
+        this.held.set(pad.index, now);
+      }
+      // A pad pulled out lets go of what it held.
+      this.held.forEach(function (held, index) {
+        if (seen.has(index)) return;
+        held.forEach(function (input) { self.change(input, false); });
+        self.held.delete(index);
+      });
+    },
+
+    report: function () {
+      var held = [];
+      this.counts.forEach(function (n, input) { if (n > 0) held.push(input); });
+      return { pads: this.held.size, held: held.sort(function (a, b) { return a - b; }), polls: this.polls };
+    }
+  };
+
   // ---- [SECTION] The data folder: IndexedDB behind /data, restored before the game starts.
   // IndexedDB is written asynchronously, so a page closed right after a save
   // could lose it; every written file is also kept in localStorage, which is
@@ -559,7 +621,7 @@ var Lajur = (function () {
 
   var device = { vibrations: 0, opened: [] };
 
-  return { audio: audio, storage: storage, page: page, device: device,
+  return { audio: audio, storage: storage, page: page, device: device, pads: pads,
            catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch, listenForComingBack: listenForComingBack,
            listenForFingers: listenForFingers, listenForLeaving: listenForLeaving };
 })();
@@ -583,6 +645,7 @@ window.lajurState = function () {
     : { running: false, room: '', room_frame: -1, globals: {}, keys_down: [], fingers: [] };
   state.audio = Lajur.audio.report();
   state.storage = Lajur.storage.report();
+  state.pads = Lajur.pads.report();
   state.page = { ready_at_ms: Lajur.page.readyAt, rooms_first_shown_ms: Lajur.page.rooms, closed: Lajur.page.closed,
                  graphics_lost: Lajur.page.graphicsLost, graphics_restored: Lajur.page.graphicsRestored,
                  problem: Lajur.page.problem, vibrations: Lajur.device.vibrations, opened: Lajur.device.opened };

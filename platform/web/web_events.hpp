@@ -35,6 +35,8 @@ class PageEvents {
 
   // The browser's back button, seen by the page's history trick.
   void back_key();
+  // A controller's button or direction, as the page read it.
+  void pad(Key k, bool down) { key(k, down); }
 
   // True once after the page was shown again: the game has seen the
   // suspension, so the audio may run again.

@@ -33,6 +33,8 @@ void WebLoop::frame() {
   const double interval_ms = last_refresh_ms_ < 0 ? 0 : started_ms - last_refresh_ms_;
   last_refresh_ms_ = started_ms;
   if (resized_) fit_canvas();
+  // Controllers have no events of their own here: they are read once a refresh.
+  lajur_pads_poll();
   const int due = pacer_.frames_due();
   for (int i = 0; i < due && running_; ++i) logic_frame();
   if (!running_) {

@@ -155,6 +155,17 @@ EMSCRIPTEN_KEEPALIVE void lajur_touch(int phase, double browser_id, double x, do
   g_page->loop->events().touch(static_cast<lajur::web::PageEvents::Phase>(phase), static_cast<long>(browser_id), x, y);
 }
 
+// A controller's input changed: 0 to 23 a button by its number, 24 to 27
+// up, down, left and right (pre.js reads the pads).
+EMSCRIPTEN_KEEPALIVE void lajur_pad(int input, int down) {
+  if (!g_page || !g_page->loop || input < 0 || input >= lajur::kPadButtons + 4) return;
+  const lajur::Key key =
+      input < lajur::kPadButtons
+          ? lajur::pad_button(input)
+          : static_cast<lajur::Key>(lajur::key_index(lajur::Key::PadUp) + input - lajur::kPadButtons);
+  g_page->loop->events().pad(key, down != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void lajur_mouse(int phase, double x, double y) {
   if (!g_page || !g_page->loop || phase < 0 || phase > 2) return;
   g_page->loop->events().mouse(static_cast<lajur::web::PageEvents::Phase>(phase), x, y);

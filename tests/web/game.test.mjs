@@ -235,7 +235,7 @@ describe('the address', () => {
 });
 
 describe('the keyboard', () => {
-  it('gives the game its keys: letters as typed or by place, digits, Space, arrows, Ctrl, Escape as the back key', async () => {
+  it('gives the game its keys: letters as typed or by place, digits, other characters, Space, arrows, Page Down, Ctrl, Shift, function keys, Escape as the back key', async () => {
     const game = await openGame(browser);
     await game.waitForRoom('menu');
     const cases = [
@@ -245,6 +245,8 @@ describe('the keyboard', () => {
       [{ key: '7', code: 'Digit7' }, '7'], [{ key: ' ', code: 'Space' }, 'SPACE'],
       [{ key: 'ArrowUp', code: 'ArrowUp' }, 'UP'], [{ key: 'ArrowDown', code: 'ArrowDown' }, 'DOWN'],
       [{ key: 'Control', code: 'ControlLeft' }, 'CTRL'],
+      [{ key: 'ArrowLeft', code: 'ArrowLeft' }, 'LEFT'], [{ key: 'PageDown', code: 'PageDown' }, 'PAGEDOWN'],
+      [{ key: ',', code: 'Comma' }, ','], [{ key: 'F2', code: 'F2' }, 'F2'], [{ key: 'Shift', code: 'ShiftLeft' }, 'SHIFT'],
     ];
     for (const [event, key] of cases) {
       await game.cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });

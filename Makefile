@@ -1,25 +1,38 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# Where `make install` puts the game: PREFIX/bin/lajur, PREFIX/share/lajur, a
+# desktop entry and icons (a prefix of your own needs no root: ~/.local).
+PREFIX ?= /usr/local
 
-.PHONY: play test build build-asan deps test-deps portable includes format bench web serve figures fuzz fuzz-check clean
+.PHONY: play play-build install test build build-asan deps test-deps portable includes format bench web serve figures fuzz fuzz-check clean
 
+# What playing needs, and nothing of the web's or the tests'.
 deps:
 	@scripts/install-deps
 
 test-deps:
 	@scripts/install-deps --test
 
-build: deps
+# The game alone (no tests, no benchmarks) in build-play.
+play-build: deps
+	@cmake --preset play >/dev/null
+	@cmake --build --preset play -j $(JOBS)
+
+play: play-build
+	@scripts/play
+
+install: play-build
+	@cmake --install build-play --prefix $(PREFIX)
+
+# The game, the tests and the benchmarks in build (and build-asan).
+build: test-deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-build-asan: deps
+build-asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-
-play: build
-	@scripts/play
 
 # The build compiles every header on its own too (scripts/header_check.cmake).
 test: test-deps includes format build build-asan portable web fuzz-check
@@ -39,12 +52,13 @@ fuzz: test-deps
 web: build
 	@scripts/build-web
 
-# Serves the web front end on 127.0.0.1:8080 for a browser on this machine.
+# Serves the web front end: on 127.0.0.1:8080 for a browser on this machine,
+# or with HOST=name over HTTPS to the whole network (see the README).
 serve: web
-	@scripts/serve-web
+	@scripts/serve-web $(if $(HOST),--host $(HOST))
 
 # Which folder may include which: scripts/layers.txt.
-includes: deps
+includes: test-deps
 	@scripts/check-includes
 
 # Every C++ file laid out as .clang-format says, by clang-format 14.
@@ -52,7 +66,7 @@ format: test-deps
 	@scripts/check-format
 
 # The folders the web build shares must compile with Debian's em++.
-portable: deps
+portable: test-deps
 	@scripts/check-portable
 
 bench: test-deps build
@@ -63,4 +77,4 @@ figures: test-deps build
 	@build/assetgen/music/lajur_song_figures
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-play

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/assets.hpp"
+#include "platform/desktop/offscreen.hpp"
+#include "platform/gl/images.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -48,6 +51,20 @@ TEST(DesktopFrontEnd, ABadRecordingMusicEndsTheRunBeforeAWindowOpens) {
   const DesktopRun r = run_desktop("", "--record flame --data-dir " + data.str());
   EXPECT_EQ(r.code, 2) << r.output;
   EXPECT_NE(r.output.find("unknown music 'flame' for --record"), std::string::npos) << r.output;
+}
+
+// The window wears the game's icon, the one the desktop entry names; a
+// missing icon leaves the window as it was.
+TEST(DesktopFrontEnd, TheWindowHasTheGamesIcon) {
+  const std::string icon = core::asset_dir() + "/icons/lajur-128.png";
+  const gl::Image picture = gl::load_png(icon);
+  ASSERT_FALSE(picture.empty()) << icon;
+  EXPECT_EQ(picture.width, 128);
+  EXPECT_EQ(picture.height, 128);
+  desktop::Offscreen screen(64, 96, core::asset_dir() + "/art");
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  EXPECT_TRUE(screen.window().set_icon(icon));
+  EXPECT_FALSE(screen.window().set_icon(core::asset_dir() + "/icons/no_such_icon.png"));
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ int run_in_window(const RunDesc& d) {
     std::cerr << "lajur: " << error << "\n";
     return 1;
   }
+  // The game's icon, as its desktop entry shows it; a missing one leaves SDL's.
+  window.set_icon(d.asset_dir + "/icons/lajur-128.png");
   gl::Renderer renderer;
   if (!renderer.init(&GlWindow::proc, d.asset_dir + "/art", &error)) {
     std::cerr << "lajur: the GL renderer cannot start: " << error << "\n";

@@ -1,5 +1,7 @@
 #include "platform/desktop/window.hpp"
 
+#include "platform/gl/images.hpp"
+
 namespace lajur::desktop {
 
 void fit_display(int* w, int* h) {
@@ -77,6 +79,18 @@ void GlWindow::make_current() { SDL_GL_MakeCurrent(window_, context_); }
 void GlWindow::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool GlWindow::set_icon(const std::string& png) {
+  if (!window_) return false;
+  gl::Image icon = gl::load_png(png);
+  if (icon.empty()) return false;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return false;
+  SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+  SDL_FreeSurface(surface);
+  return true;
 }
 
 }  // namespace lajur::desktop

@@ -41,6 +41,8 @@ class GlWindow {
   void swap();
   void make_current();
   void toggle_fullscreen();
+  // The window's icon from a PNG; false (and the window keeps its own) when it cannot be read.
+  bool set_icon(const std::string& png);
   bool is_es() const { return es_; }
   SDL_Window* sdl() const { return window_; }
 

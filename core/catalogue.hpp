@@ -65,6 +65,14 @@ void all_music_gain(World& w, double gain);
 void all_music_pause(World& w);
 void all_music_resume(World& w);
 void all_music_stop(World& w);
+// What the game says wherever a song's music cannot be had: no file, a
+// broken one, or (in the browser, offline) a song never opened, whose music
+// was never kept. One message for every case; the loading screen shows it.
+inline constexpr std::string_view kMusicUnavailable =
+    "Musik lagu ini tidak bisa dimuat. Tanpa internet, hanya lagu yang pernah dibuka yang bisa dimainkan.";
+// True once the slot's music is known not to be had.
+bool music_unavailable(World& w, int slot);
+
 // Asks for the active song's result room or song room; false when no playable slot is active.
 bool goto_active_result(World& w);
 bool goto_active_song_room(World& w);

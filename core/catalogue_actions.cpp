@@ -50,6 +50,11 @@ bool goto_active_result(World& w) {
   return true;
 }
 
+bool music_unavailable(World& w, int slot_index) {
+  if (slot_index < 0 || slot_index >= kSlotCount || slot(slot_index).music.empty()) return false;
+  return w.sound().availability(slot(slot_index).music) == Availability::kMissing;
+}
+
 bool goto_active_song_room(World& w) {
   const int s = active_slot(w);
   if (s < 0 || !slot(s).playable()) return false;

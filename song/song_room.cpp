@@ -71,6 +71,10 @@ void song_room_setup(World& w, bool marks_active) {
 
 // [SECTION] The loading screen
 
+// Where the loading screen says that the song's music cannot be had (overlay units).
+constexpr Colour kUnavailableColour = Colour::hex(0xFF8080);
+constexpr double kUnavailableX = 60, kUnavailableY = 300, kUnavailableWrap = 520;
+
 void draw_in_overlay(World& w, const std::function<void(Draw&)>& draw) {
   Draw& d = w.draw();
   feedback::begin_overlay(d);
@@ -84,7 +88,13 @@ void register_loading_screen(Registry& r) {
            draw_in_overlay(w, [](Draw& d) { d.background("tesyu", 0, 0); });
          }});
   r.add({.name = "text_loading", .depth = core::kDepthLoadingText, .on_draw = [](World& w, Instance&) {
-           draw_in_overlay(w, [](Draw& d) { d.text("Loading . . .", 200, 430, "font_loading"); });
+           const bool unavailable = core::music_unavailable(w, w.room().slot);
+           draw_in_overlay(w, [unavailable](Draw& d) {
+             d.text("Loading . . .", 200, 430, "font_loading");
+             if (!unavailable) return;
+             d.colour(kUnavailableColour);
+             d.text(core::kMusicUnavailable, kUnavailableX, kUnavailableY, "font_loading", kUnavailableWrap);
+           });
          }});
   constexpr double kIconX[] = {420, 490, 560};
   for (int i = 0; i < 3; ++i)
@@ -129,6 +139,13 @@ KindDesc intro_controller(std::string name, std::string starter, bool sleep_char
   };
   d.on_timer[4] = [](World& w, Instance& self) { w.set_timer(self, 0, 20); };
   d.on_timer[5] = [starter = std::move(starter), sleep_chart_again](World& w, Instance& self) {
+    // A song whose music cannot be had is not played silently: the loading
+    // screen said so, and the song list comes back.
+    if (core::music_unavailable(w, w.room().slot)) {
+      w.draw().set_3d(false);
+      w.goto_room("list_lagu");
+      return;
+    }
     remove_all(w, {"gitar1", "gitar2", "gitar3"});
     w.destroy(self);
     w.create(starter, 0, 0);

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace lajur::test;
+using lajur::Availability;
 using lajur::desktop::SdlSound;
 namespace fs = std::filesystem;
 
@@ -176,13 +177,16 @@ TEST_F(SdlSoundTest, BadFilesAndNamesPlayNothing) {
       EXPECT_LT(sound().position(c.name), 0);
       EXPECT_EQ(sound().loaded_path(c.name), "");
     }
+    EXPECT_EQ(sound().availability(c.name), Availability::kMissing) << "the game is told it cannot be had";
     EXPECT_NO_THROW(sound().set_gain(c.name, 0.5));
     EXPECT_NO_THROW(sound().pause(c.name));
     EXPECT_NO_THROW(sound().resume(c.name));
     EXPECT_NO_THROW(sound().stop(c.name));
   }
+  EXPECT_EQ(sound().availability("beep"), Availability::kReady);
   sound().play("beep", false, 0);
   EXPECT_TRUE(sound().playing("beep")) << "the service still plays good sounds";
+  EXPECT_EQ(sound().availability("beep"), Availability::kReady);
 }
 
 TEST_F(SdlSoundTest, APlayersOwnRecordingReplacesOurs) {

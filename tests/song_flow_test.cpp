@@ -72,6 +72,33 @@ TEST_F(SongFlow, SetUpMarksTheSongActiveAndClearsThePlay) {
   EXPECT_EQ(*g.touch_key[core::kMulailagi], 9);
 }
 
+// A song whose music cannot be had (in the browser: offline, a song never
+// opened) is not played silently: the loading screen says so, and at its
+// end the song list comes back instead of the rig.
+TEST_F(SongFlow, ASongWhoseMusicCannotBeHadSaysSoAndLeadsBackToTheList) {
+  game.sound().set_unavailable("garuda_pancasila");
+  ASSERT_TRUE(game.start("room_garuda"));
+  auto says_so = [&] {
+    for (const DrawCmd& c : game.draw().commands())
+      if (c.op == DrawOp::Text && game.draw().text_of(c) == core::kMusicUnavailable) return true;
+    return false;
+  };
+  bool said = false, played = false;
+  long last_frame = -1;
+  for (int frame = 0; frame < 400 && (frame == 0 || world.room().name == "room_garuda"); ++frame) {
+    game.advance_frame();
+    if (world.room().name == "room_garuda") last_frame = static_cast<long>(world.room_frame());
+    said = said || says_so();
+    played = played || sound_event("garuda_pancasila", "play");
+    game.finish_frame();
+  }
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(played);
+  EXPECT_EQ(world.room().name, "list_lagu");
+  EXPECT_EQ(last_frame, 300) << "the list comes when the loading screen would end";
+  EXPECT_FALSE(game.draw().mode_3d());
+}
+
 TEST_F(SongFlow, TheIntroShowsTheLoadingScreenForExactly300Frames) {
   ASSERT_TRUE(game.start("room_garuda"));
   run_to(299);

@@ -4,6 +4,7 @@
 
 #include "core/globals.hpp"
 #include "platform/device/input.hpp"
+#include "platform/draw/draw.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/headless/json.hpp"
 #include "play/lanes.hpp"
@@ -52,6 +53,15 @@ void write_input(Json& j, const Input& input) {
   j.key("first_finger");
   if (first) j.value(static_cast<double>(first->id));
   else j.null();
+}
+
+// The texts the last frame drew, as the headless dump gives them.
+void write_texts(Json& j, World& world) {
+  const Draw& d = world.draw();
+  j.key("texts").begin_array();
+  for (const DrawCmd& c : d.commands())
+    if (c.op == DrawOp::Text) j.value(d.text_of(c));
+  j.end_array();
 }
 
 void write_timing(Json& j, const InputTiming& t) {
@@ -127,6 +137,7 @@ std::string state_json(World& world, const core::Globals& globals, const Input& 
   j.key("focus").begin_object().key("index").value(static_cast<double>(globals.focus.index));
   j.key("shown").value(globals.focus.shown).end_object();
   write_input(j, input);
+  write_texts(j, world);
   write_timing(j, loop.input);
   write_sync(j, loop.sync);
   j.end_object();

@@ -131,6 +131,8 @@ var LajurMusic = (function () {
     if (!ctx) return;
     var stems = this.stems;
     this.stale = false;
+    // On its way again (the connection may be back): not known to fail.
+    this.failed = false;
     this.loading = Promise.all(stems.map(function (s) {
       return self.audio.bytesOf(s.source, s.fromUrl).then(function (bytes) { return self.openStem(bytes); })
         .then(function (stem) { return { role: s.role, stem: stem }; }, function (error) {
@@ -341,7 +343,7 @@ var LajurMusic = (function () {
       ahead = Math.min(ahead, p.done ? Infinity : p.stem.pos / p.stem.rate - playedTo);
     });
     return { state: this.state, position: this.position(), gain: this.gain, loaded: !!this.parts.length,
-             loading: !!this.loading, streamed: true, length: this.length,
+             loading: !!this.loading, failed: this.failed, streamed: true, length: this.length,
              stems: this.parts.map(function (p) { return p.role; }), stem_gains: Object.assign({}, this.stemGains),
              pieces_scheduled: scheduled, seconds_ahead: this.state === 'playing' ? ahead : 0 };
   };

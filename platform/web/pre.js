@@ -621,7 +621,22 @@ var Lajur = (function () {
 
   var device = { vibrations: 0, opened: [] };
 
-  return { audio: audio, storage: storage, page: page, device: device, pads: pads,
+  // The service worker keeps the page, the game and each song opened, so
+  // the game starts and plays them with no connection (sw.js). Browsers
+  // offer it only in a secure context: HTTPS, or this machine's loopback.
+  var offline = { registered: false, problem: null };
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').then(function () {
+      offline.registered = true;
+    }, function (error) {
+      offline.problem = String(error);
+      console.warn('lajur: the page cannot be kept for playing offline (' + error + ')');
+    });
+  }
+
+  return { audio: audio, storage: storage, page: page, device: device, pads: pads, offline: offline,
+           keepForOffline: keepForOffline,
            catchBackButton: catchBackButton, listenForFirstTouch: listenForFirstTouch, listenForComingBack: listenForComingBack,
            listenForFingers: listenForFingers, listenForLeaving: listenForLeaving };
 })();
@@ -636,6 +651,7 @@ Lajur.listenForFirstTouch();
 Lajur.listenForComingBack();
 Lajur.listenForFingers(Module.canvas);
 Lajur.listenForLeaving();
+Lajur.keepForOffline();
 
 // ---- [SECTION] Hooks for the browser tests and benchmarks.
 function lajurJson(pointer) { return JSON.parse(UTF8ToString(pointer)); }
@@ -646,6 +662,8 @@ window.lajurState = function () {
   state.audio = Lajur.audio.report();
   state.storage = Lajur.storage.report();
   state.pads = Lajur.pads.report();
+  state.offline = { registered: Lajur.offline.registered, problem: Lajur.offline.problem, online: navigator.onLine,
+                    controlled: !!(navigator.serviceWorker && navigator.serviceWorker.controller) };
   state.page = { ready_at_ms: Lajur.page.readyAt, rooms_first_shown_ms: Lajur.page.rooms, closed: Lajur.page.closed,
                  graphics_lost: Lajur.page.graphicsLost, graphics_restored: Lajur.page.graphicsRestored,
                  problem: Lajur.page.problem, vibrations: Lajur.device.vibrations, opened: Lajur.device.opened };

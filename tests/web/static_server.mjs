@@ -1,9 +1,11 @@
-// A small static file server for the built page, on the loopback address
-// only. The browser tests and the web benchmark start it in-process;
+// A small static file server for the built page: on the loopback address
+// alone, or, given a host and a certificate, over HTTPS to the whole
+// network. The browser tests and the web benchmark start it in-process;
 // scripts/serve-web runs it from the command line:
-//   node tests/web/static_server.mjs DIR [PORT]
+//   node tests/web/static_server.mjs DIR [PORT] [--host NAME --key FILE --cert FILE]
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createServer as createSecureServer } from 'node:https';
+import { createReadStream, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -16,6 +18,7 @@ const kTypes = {
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
   '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
   '.json': 'application/json',
 };
 
@@ -32,11 +35,12 @@ function compressedForm(file, req) {
 }
 
 // Resolves to { url, close(), served } once listening; `served` counts the
-// bytes of each path sent over the wire.
-export function serve(dir, port = 0) {
+// bytes of each path sent over the wire. With `tls` ({ host, key, cert }) it
+// answers HTTPS on every address of the machine, as https://host:port/.
+export function serve(dir, port = 0, tls = null) {
   const root = resolve(dir);
   const served = new Map();
-  const server = createServer((req, res) => {
+  const answer = (req, res) => {
     let path;
     try {
       path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
@@ -71,13 +75,14 @@ export function serve(dir, port = 0) {
     served.set(path, (served.get(path) || 0) + sent.size);
     if (req.method === 'HEAD') res.end();
     else createReadStream(sent.file).pipe(res);
-  });
+  };
+  const server = tls ? createSecureServer({ key: tls.key, cert: tls.cert }, answer) : createServer(answer);
   return new Promise((done, fail) => {
     server.once('error', fail);
-    server.listen(port, '127.0.0.1', () => {
+    server.listen(port, tls ? '0.0.0.0' : '127.0.0.1', () => {
       const { port: bound } = server.address();
       done({
-        url: `http://127.0.0.1:${bound}/`,
+        url: tls ? `https://${tls.host}:${bound}/` : `http://127.0.0.1:${bound}/`,
         served,
         close: () => new Promise((closed) => { server.closeAllConnections?.(); server.close(closed); }),
       });
@@ -86,11 +91,19 @@ export function serve(dir, port = 0) {
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
-  const [dir, port] = process.argv.slice(2);
-  if (!dir) {
-    console.error('usage: node static_server.mjs DIR [PORT]');
+  const plain = [], named = {};
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i].startsWith('--')) named[argv[i].slice(2)] = argv[++i];
+    else plain.push(argv[i]);
+  }
+  const [dir, port] = plain;
+  const secure = named.host !== undefined;
+  if (!dir || (secure && !(named.key && named.cert))) {
+    console.error('usage: node static_server.mjs DIR [PORT] [--host NAME --key FILE --cert FILE]');
     process.exit(2);
   }
-  const site = await serve(dir, Number(port || 8080));
+  const tls = secure ? { host: named.host, key: readFileSync(named.key), cert: readFileSync(named.cert) } : null;
+  const site = await serve(dir, Number(port ?? 8080), tls);
   console.log(`serving ${resolve(dir)} at ${site.url} (Ctrl-C stops)`);
 }

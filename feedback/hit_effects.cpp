@@ -30,12 +30,8 @@ KindId g_flash[play::kLaneCount], g_sparks[play::kLaneCount], g_flame = kNoKind;
 
 void destroy_self(World& w, Instance& self) { w.destroy(self); }
 
-// An overlay picture placed for a lane, mirrored with the highway when the
-// lanes are flipped: drawn turned over at the mirrored place, it covers
-// exactly the mirror image of where it stands unflipped.
 void lane_sprite(World& w, std::string_view picture, double x, double y) {
-  if (core::globals(w).controls.lefty) w.draw().sprite(picture, 0, kOverlayW - x, y, -1, 1);
-  else w.draw().sprite(picture, 0, x, y);
+  feedback::lane_sprite(w.draw(), core::globals(w).controls.lefty, picture, x, y);
 }
 
 void draw_colour_flash(World& w, Instance& self) {

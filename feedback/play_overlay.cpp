@@ -41,6 +41,9 @@ void draw_picture(World& w, std::string_view picture, double x, double y) {
   end_overlay(d);
 }
 
+// The touch marks' strip stands at the overlay's foot, over the lane keys' rectangles.
+constexpr double kTouchMarksY = 450;
+
 KindSet g_score_panels, g_combo_panels;
 KindId g_score_panel[play::kLaneCount], g_combo_panel[play::kLaneCount];
 
@@ -58,9 +61,17 @@ void draw_frame_rate(World& w, Instance&) {
 
 }  // namespace
 
+void draw_touch_marks(World& w) {
+  Draw& d = w.draw();
+  begin_overlay(d);
+  lane_sprite(d, core::globals(w).controls.lefty, "tanda_sentuh", 0, kTouchMarksY);
+  end_overlay(d);
+}
+
 void register_play_overlay(Registry& r) {
   r.add({.name = "obj_hud", .depth = core::kDepthOverlayBack, .on_draw = [](World& w, Instance&) {
            draw_picture(w, "tesyu", 0, 0);
+           draw_touch_marks(w);
          }});
   for (int lane = 0; lane < play::kLaneCount; ++lane) {
     const play::LaneNames& l = play::kLanes[lane];

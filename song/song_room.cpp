@@ -8,6 +8,7 @@
 #include "core/globals.hpp"
 #include "core/layers.hpp"
 #include "feedback/overlay_draw.hpp"
+#include "feedback/play_overlay.hpp"
 #include "platform/device/input.hpp"
 #include "platform/draw/screen.hpp"
 #include "platform/engine/world.hpp"
@@ -71,9 +72,25 @@ void song_room_setup(World& w, bool marks_active) {
 
 // [SECTION] The loading screen
 
-// Where the loading screen says that the song's music cannot be had (overlay units).
-constexpr Colour kUnavailableColour = Colour::hex(0xFF8080);
-constexpr double kUnavailableX = 60, kUnavailableY = 300, kUnavailableWrap = 520;
+// Where the loading screen says that the song's music cannot be had
+// (overlay units): on a dark plate over the far end of the highway, clear of
+// the read-outs at the left and of "Loading".
+constexpr Colour kUnavailableColour = Colour::hex(0xFF8080), kUnavailablePlate = Colour::hex(0x080A22);
+constexpr double kUnavailablePlateAlpha = 0.9;
+constexpr double kUnavailableX1 = 96, kUnavailableY1 = 140, kUnavailableX2 = 624, kUnavailableY2 = 206;
+constexpr double kUnavailableMargin = 20, kUnavailableTop = 10;
+
+void say_music_unavailable(Draw& d) {
+  d.colour(kUnavailablePlate);
+  d.alpha(kUnavailablePlateAlpha);
+  d.rect(kUnavailableX1, kUnavailableY1, kUnavailableX2, kUnavailableY2);
+  d.alpha(1);
+  d.colour(kUnavailableColour);
+  d.rect(kUnavailableX1, kUnavailableY1, kUnavailableX2, kUnavailableY1 + 1);
+  d.rect(kUnavailableX1, kUnavailableY2 - 1, kUnavailableX2, kUnavailableY2);
+  d.text(core::kMusicUnavailable, kUnavailableX1 + kUnavailableMargin, kUnavailableY1 + kUnavailableTop, "font_loading",
+         kUnavailableX2 - kUnavailableX1 - 2 * kUnavailableMargin);
+}
 
 void draw_in_overlay(World& w, const std::function<void(Draw&)>& draw) {
   Draw& d = w.draw();
@@ -86,14 +103,13 @@ void draw_in_overlay(World& w, const std::function<void(Draw&)>& draw) {
 void register_loading_screen(Registry& r) {
   r.add({.name = "obj_hitam", .depth = core::kDepthLoading, .on_draw = [](World& w, Instance&) {
            draw_in_overlay(w, [](Draw& d) { d.background("tesyu", 0, 0); });
+           feedback::draw_touch_marks(w);
          }});
   r.add({.name = "text_loading", .depth = core::kDepthLoadingText, .on_draw = [](World& w, Instance&) {
            const bool unavailable = core::music_unavailable(w, w.room().slot);
            draw_in_overlay(w, [unavailable](Draw& d) {
              d.text("Loading . . .", 200, 430, "font_loading");
-             if (!unavailable) return;
-             d.colour(kUnavailableColour);
-             d.text(core::kMusicUnavailable, kUnavailableX, kUnavailableY, "font_loading", kUnavailableWrap);
+             if (unavailable) say_music_unavailable(d);
            });
          }});
   constexpr double kIconX[] = {420, 490, 560};

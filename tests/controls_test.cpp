@@ -228,6 +228,30 @@ TEST(Controls, FlippedTheHighwayIsMirroredAndAFlashStandsOverItsLane) {
   EXPECT_TRUE(flash);
 }
 
+// The marks of where to touch go with the rectangles: on the loading screen
+// and in play, flipped they are drawn turned over about the screen's middle.
+TEST(Controls, FlippedTheTouchMarksAreTurnedOverWithTheirRectangles) {
+  for (const bool lefty : {false, true}) {
+    test::GameFixture f;
+    app::HeadlessGame& game = f.game();
+    game.globals().controls.lefty = lefty;
+    ASSERT_TRUE(game.start("room_garuda"));
+    for (const int frame : {10, 321}) {
+      game.step(frame - static_cast<int>(game.world().room_frame()));
+      int marks = 0, backgrounds = 0;
+      for (const DrawCmd& c : game.draw().commands()) {
+        if (game.draw().text_of(c) == "tesyu") ++backgrounds;
+        if (c.op != DrawOp::Sprite || game.draw().text_of(c) != "tanda_sentuh") continue;
+        ++marks;
+        EXPECT_EQ(c.a[0], lefty ? 640 : 0) << frame;
+        EXPECT_EQ(c.a[2], lefty ? -1 : 1) << frame;
+      }
+      EXPECT_GE(marks, 1) << "lefty " << lefty << ", frame " << frame;
+      EXPECT_EQ(marks, backgrounds) << "the overlay's background comes with its marks";
+    }
+  }
+}
+
 // The bot presses lanes, not letters: under any layout it plays a whole song as it does by default.
 TEST(Controls, TheBotPlaysASongPerfectlyUnderARemappedFlippedLayout) {
   auto play_song = [](bool changed) {

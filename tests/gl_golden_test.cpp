@@ -247,6 +247,28 @@ TEST_P(SongScreens, LoadingPlayPauseAndResult) {
   game().finish_frame();
 }
 
+// Flipped for a left-handed player: the highway, the flashes and sparks and
+// the touch marks mirrored, the panels and read-outs where they were.
+TEST_P(SongScreens, PlayFlippedForTheLeftHand) {
+  game().globals().controls.lefty = true;
+  ASSERT_TRUE(game().start("room_garuda"));
+  game().set_autoplay(true);
+  run_to(1300);
+  game().advance_frame();
+  expect_screen("song_play_lefty");
+  game().finish_frame();
+}
+
+// A song whose music cannot be had: the loading screen says so.
+TEST_P(SongScreens, LoadingWithNoMusic) {
+  game().sound().set_unavailable("garuda_pancasila");
+  ASSERT_TRUE(game().start("room_garuda"));
+  run_to(230);
+  game().advance_frame();
+  expect_screen("loading_no_music");
+  game().finish_frame();
+}
+
 INSTANTIATE_TEST_SUITE_P(Golden, SongScreens, ::testing::Values(Api::GlesThree, Api::GlThreeThreeCore), api_name);
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenImage, ::testing::Values(Api::GlesThree, Api::GlThreeThreeCore), api_name);

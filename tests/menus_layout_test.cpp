@@ -436,6 +436,35 @@ std::map<std::string, Rect> fields_of(const std::string& picture) {
   return out;
 }
 
+// A song whose music cannot be had: the loading screen's message lies on a
+// plate of its own inside the screen, clear of every other text.
+TEST_F(MenusLayout, TheLoadingScreensMessageLiesOnItsPlateClearOfTheOtherTexts) {
+  m.game().sound().set_unavailable("garuda_pancasila");
+  m.start("room_garuda");
+  m.frames(200);
+  const std::vector<Item> items = drawn_items(m);
+  const auto message = std::find_if(items.begin(), items.end(),
+                                    [](const Item& i) { return i.is_text && i.name == core::kMusicUnavailable; });
+  ASSERT_NE(message, items.end());
+  EXPECT_GE(message->boxes.size(), 2u) << "wrapped";
+  // The plate: the widest rectangle drawn before the message.
+  const Draw& d = m.game().draw();
+  Rect plate{0, 0, 0, 0};
+  for (size_t i = 0; i < message->order; ++i) {
+    const DrawCmd& c = d.commands()[i];
+    if (c.op == DrawOp::Rect && c.a[2] - c.a[0] > plate.x2 - plate.x1) plate = {c.a[0], c.a[1], c.a[2], c.a[3]};
+  }
+  EXPECT_TRUE(plate.inside({0, 0, 640, 480})) << plate;
+  EXPECT_TRUE(fully_inside(*message, plate.shrunk(4, 2))) << message->what << " runs off its plate " << plate;
+  int others = 0;
+  for (const Item& t : items) {
+    if (!t.is_text || t.order == message->order) continue;
+    ++others;
+    for (const Rect& b : t.boxes) EXPECT_FALSE(b.overlaps(plate)) << t.what << " lies under the plate " << plate;
+  }
+  EXPECT_GE(others, 3) << "Loading, and the misses' and hits' counters";
+}
+
 class ResultLayout : public test::MenuTest, public ::testing::WithParamInterface<int> {};
 
 // Every labelled box of the room's picture holds the number it is for, and

@@ -304,6 +304,43 @@ TEST_F(FrameContract, KeyPressedAndReleasedWithinOneFrameHoldsForOneFrame) {
   EXPECT_EQ(log, (std::vector<std::string>{"1 press", "1 held", "2 release", "2 no key"}));
 }
 
+// A key let go and pressed again between two frames is a release, then a
+// new press a frame later: never one long hold that loses the second press.
+TEST_F(FrameContract, KeyReleasedAndPressedAgainWithinOneFrameIsPressedAgainInTheNext) {
+  kinds.add({.name = "k",
+             .on_no_key = note("no key"),
+             .on_key_pressed = {{key_of('S'), note("press")}},
+             .on_key_released = {{key_of('S'), note("release")}}});
+  add_room("r", {{"k", 0, 0}});
+  auto g = start("r");
+  g->step();
+  g->input().key_down(key_of('S'));
+  g->step();
+  log.clear();
+  g->input().key_up(key_of('S'));
+  g->input().key_down(key_of('S'));
+  g->input().key_up(key_of('S'));
+  g->step(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"2 release", "2 no key", "3 press", "4 release", "4 no key"}));
+}
+
+// The same for a finger lifted and put down again on a touch key.
+TEST_F(FrameContract, FingerLiftedAndPutDownAgainWithinOneFrameTapsAgainInTheNext) {
+  kinds.add(
+      {.name = "k", .on_key_pressed = {{key_of('G'), note("G")}}, .on_key_released = {{key_of('G'), note("G up")}}});
+  add_room("r", {{"k", 0, 0}});
+  auto g = start("r");
+  g->step();
+  g->input().add_touch_key(465, 540, 72, 500, key_of('G'));
+  g->input().touch_down(3, 500, 700);
+  g->step();
+  log.clear();
+  g->input().touch_up(3);
+  g->input().touch_down(3, 500, 700);
+  g->step(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"2 G up", "3 G"}));
+}
+
 TEST_F(FrameContract, TapOfAFingerCountsForOneFrameOnTouchKeys) {
   kinds.add(
       {.name = "k", .on_key_pressed = {{key_of('G'), note("G")}}, .on_key_released = {{key_of('G'), note("G up")}}});

@@ -41,8 +41,10 @@ void Input::begin_frame() {
   queue_.clear();
 
   // A release of something that went down in this same batch waits a frame,
-  // together with everything that follows for that key or finger.
-  std::vector<std::pair<bool, int>> downs, deferred;
+  // and so does a press of something released in it (else the frame would
+  // see it held throughout), together with everything that follows for
+  // that key or finger.
+  std::vector<std::pair<bool, int>> downs, ups, deferred;
   auto is = [](const std::vector<std::pair<bool, int>>& v, bool touch, int code) {
     return std::find(v.begin(), v.end(), std::make_pair(touch, code)) != v.end();
   };
@@ -53,12 +55,14 @@ void Input::begin_frame() {
       continue;
     }
     const bool up = e.type == Ev::KeyUp || e.type == Ev::TouchUp;
-    if (up && is(downs, touch, e.code)) {
+    const bool down = e.type == Ev::KeyDown || e.type == Ev::TouchDown;
+    if ((up && is(downs, touch, e.code)) || (down && is(ups, touch, e.code))) {
       deferred.emplace_back(touch, e.code);
       carry_.push_back(e);
       continue;
     }
-    if (e.type == Ev::KeyDown || e.type == Ev::TouchDown) downs.emplace_back(touch, e.code);
+    if (down) downs.emplace_back(touch, e.code);
+    if (up) ups.emplace_back(touch, e.code);
     apply(e);
   }
 

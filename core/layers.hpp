@@ -23,6 +23,7 @@ enum Depth : int {
   // 2D rooms
   kDepthRoomBack = 500,
   kDepthRoomItem = 0,
+  kDepthRoomRowFocus = -45,  // the song list's ring: over its rows, under its texts
   kDepthRoomText = -50,
   kDepthRoomHeader = -60,  // a still header over a scrolling room
   kDepthRoomFocus = -70,   // the focus ring over everything

@@ -27,7 +27,7 @@ constexpr double kButtonW = 90, kButtonH = 60;
 constexpr double kStarScale = 0.7;
 constexpr double kStarDrop = 13;
 // A row's extent around its label and its row line, for the focus ring.
-constexpr double kRowInset = 12, kRowAbove = 4, kRowBelow = 30;
+constexpr double kRowInset = 12, kRowAbove = 0, kRowBelow = 30;
 // The still header at the top of the list, where the house banner sits.
 constexpr double kHeaderHeight = 64;
 
@@ -220,7 +220,10 @@ void register_song_list(Registry& r) {
   r.add({.name = "score_draw", .depth = core::kDepthRoomText, .on_draw = draw_scores});
   r.add({.name = "scrool_obj", .visible = false, .on_step = scroll_step});
   r.add({.name = "kepala_lagu", .depth = core::kDepthRoomHeader, .on_draw = draw_header});
-  r.add(screen_focus("fokus_lagu", {.list = list_rows, .clear_top = kHeaderHeight}));
+  // The genre headings stand close above their first rows: the ring passes under them.
+  KindDesc focus = screen_focus("fokus_lagu", {.list = list_rows, .clear_top = kHeaderHeight});
+  focus.depth = core::kDepthRoomRowFocus;
+  r.add(std::move(focus));
 }
 
 }  // namespace lajur::menus

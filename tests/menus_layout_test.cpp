@@ -436,6 +436,36 @@ std::map<std::string, Rect> fields_of(const std::string& picture) {
   return out;
 }
 
+// The genre headings stand close above their first rows (their places are
+// the game's own): the ring around a row passes under a heading, never over it.
+TEST_F(MenusLayout, TheFocusRingOnEverySongRowPassesUnderTheGenreHeadings) {
+  m.start("list_lagu");
+  m.frames(3);
+  for (int row = 0; row < core::kPlayableCount; ++row) {
+    m.g().focus.index = row;
+    m.g().focus.shown = true;
+    m.frame();
+    const Draw& d = m.game().draw();
+    std::vector<std::pair<Rect, size_t>> ring;
+    for (size_t i = 0; i < d.commands().size(); ++i)
+      if (const DrawCmd& c = d.commands()[i]; c.op == DrawOp::Rect)
+        ring.push_back({{c.a[0], c.a[1], c.a[2], c.a[3]}, i});
+    ASSERT_GE(ring.size(), 4u) << "row " << row;
+    int headings = 0;
+    for (const Item& t : drawn_items(m)) {
+      const auto& all = core::genre_headers();
+      if (!t.is_text || std::none_of(all.begin(), all.end(), [&](const auto& h) { return h.text == t.name; })) continue;
+      ++headings;
+      for (const auto& [side, order] : ring)
+        for (const Rect& b : t.boxes) {
+          if (!side.overlaps(b)) continue;
+          EXPECT_LT(order, t.order) << "row " << row << ": the ring over " << t.what;
+        }
+    }
+    EXPECT_EQ(headings, 4);
+  }
+}
+
 // A song whose music cannot be had: the loading screen's message lies on a
 // plate of its own inside the screen, clear of every other text.
 TEST_F(MenusLayout, TheLoadingScreensMessageLiesOnItsPlateClearOfTheOtherTexts) {

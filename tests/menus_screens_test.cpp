@@ -39,7 +39,7 @@ const ScreenCase kScreens[] = {
     {"settings", "room_setting", "background8", false},
     {"song_list", "list_lagu", "bisa", false},
     {"song_list_bottom", "list_lagu", "bisa", true},
-    {"song_list_focus", "list_lagu", "bisa", false, 7},
+    {"song_list_focus", "list_lagu", "bisa", false, 1},
     {"controls", "room_kontrol", "background8", false, 1},
 };
 

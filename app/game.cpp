@@ -5,6 +5,7 @@
 #include "feedback/hit_effects.hpp"
 #include "feedback/milestones.hpp"
 #include "feedback/play_overlay.hpp"
+#include "menus/calibration.hpp"
 #include "menus/controls_screen.hpp"
 #include "menus/main_menu.hpp"
 #include "menus/settings.hpp"
@@ -29,6 +30,7 @@ void register_game(Registry& r) {
   menus::register_song_list(r);
   menus::register_settings(r);
   menus::register_controls_screen(r);
+  menus::register_calibration(r);
   menus::register_main_menu(r);
   song::register_song_rooms(r);
   song::register_chart_loader(r);

@@ -1,5 +1,6 @@
 #include "app/headless_game.hpp"
 
+#include "app/timing_dump.hpp"
 #include "platform/headless/dump.hpp"
 
 namespace lajur::app {
@@ -53,14 +54,19 @@ void HeadlessGame::step(int frames) {
 
 std::string HeadlessGame::dump() const {
   auto& self = const_cast<HeadlessGame&>(*this);
-  headless::DumpInputs in{self.world(), backend_.sound, backend_.device, files_written_, [&](headless::Json& j) {
-                            core::each_global(session_.globals(),
-                                              [&](std::string_view name, const core::GlobalValue& v) {
-                                                j.key(name);
-                                                if (v.number) j.value(*v.number);
-                                                else j.value(*v.text);
-                                              });
-                          }};
+  headless::DumpInputs in{
+      self.world(),
+      backend_.sound,
+      backend_.device,
+      files_written_,
+      [&](headless::Json& j) {
+        core::each_global(session_.globals(), [&](std::string_view name, const core::GlobalValue& v) {
+          j.key(name);
+          if (v.number) j.value(*v.number);
+          else j.value(*v.text);
+        });
+      },
+      [&](headless::Json& j) { write_timing(j, session_.globals(), static_cast<long>(self.world().frame())); }};
   return headless::dump_frame(in);
 }
 

@@ -1,9 +1,11 @@
 #include "app/options.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "core/run_options.hpp"
+#include "core/timing.hpp"
 #include "platform/headless/script.hpp"
 
 namespace lajur::app {
@@ -14,6 +16,16 @@ bool to_long(const std::string& s, long* out) {
   const std::optional<long> v = headless::parse_whole_number(s);
   if (v) *out = *v;
   return v.has_value();
+}
+
+// Milliseconds, fractions allowed, within a device's reach.
+bool to_offset(const std::string& s, std::optional<double>* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || !(std::fabs(v) <= core::kMostOffsetMs)) return false;
+  *out = v;
+  return true;
 }
 
 bool parse_dump(const std::string& list, Options* o) {
@@ -41,7 +53,8 @@ std::string usage() {
          "  --frames N          run frames 0 to N-1, then exit (headless)\n"
          "  --room NAME         start in room NAME instead of the start-up room\n"
          "  --data-dir DIR      keep saved files in DIR\n"
-         "  --script FILE       feed input from FILE: lines 'FRAME ACTION ARGS' (headless)\n"
+         "  --script FILE       feed input from FILE: lines 'FRAME ACTION ARGS' (headless); a key or\n"
+         "                      touch action may end with @E, E frames (0 <= E < 1) before FRAME\n"
          "  --dump LIST         print the state after frames LIST (comma separated, or 'all') (headless)\n"
          "  --autoplay          let the bot play the lane keys\n"
          "  --record [MUSIC]    open the recording room with MUSIC (default " +
@@ -51,6 +64,10 @@ std::string usage() {
          "  --prototype-frets   place the prototype frets in the recording room\n"
          "  --slow-draw MS      make every fourth frame's drawing MS milliseconds slower\n"
          "  --sync-stats        at the end, print how far each picture's rig was from the music heard (desktop)\n"
+         "  --audio-offset MS   taps land MS milliseconds after the sound they answer (instead of the\n"
+         "                      calibration's; -300 to 300)\n"
+         "  --display-offset MS pictures reach the eye MS milliseconds after they are shown (likewise)\n"
+         "  --help              show this help\n";
          "  --help              show this help\n"
          "script actions: press KEY, release KEY, touch-down ID X Y, touch-move ID X Y, touch-up ID,\n"
          "  wheel STEPS (positive scrolls down), suspend, network on|off, answer ok|cancel, autoplay on|off\n"
@@ -100,6 +117,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--record") {
       o.record = std::string(core::kDefaultRecordingMusic);
       if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.record = args[++i];
+    } else if (a == "--audio-offset" || a == "--display-offset") {
+      std::optional<double>& offset = a == "--audio-offset" ? o.audio_offset_ms : o.display_offset_ms;
+      if (!value(&v) || !to_offset(v, &offset)) return fail(a + " needs milliseconds from -300 to 300");
     } else if (a == "--slow-draw") {
       long ms = 0;
       if (!value(&v) || !to_long(v, &ms) || ms < 0) return fail("--slow-draw needs milliseconds >= 0");

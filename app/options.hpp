@@ -23,7 +23,9 @@ struct Options {
   bool prototype_frets = false;  // place the prototype frets in the recording room
   double slow_draw_ms = 0;       // every fourth frame's drawing takes this much longer
   bool sync_stats = false;       // print how far each picture's rig was from the music heard (desktop)
-  bool from_page = false;        // read from the page's address, so messages name its keys
+  // The player's offsets for this run, instead of the calibration's saved ones.
+  std::optional<double> audio_offset_ms, display_offset_ms;
+  bool from_page = false;  // read from the page's address, so messages name its keys
 };
 
 struct ParseResult {

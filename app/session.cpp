@@ -1,7 +1,9 @@
 #include "app/session.hpp"
 
+#include "core/calibration.hpp"
 #include "core/catalogue.hpp"
 #include "core/controls.hpp"
+#include "core/saved_files.hpp"
 #include "core/startup.hpp"
 #include "tools/recording.hpp"
 
@@ -27,11 +29,20 @@ Session::Session(const Options& options, Sound& sound, Device& device, const Reg
   run.frame_rate_readout = options.debug_fps;
   autoplay_ = options.autoplay;
   core::load_controls(world_);
+  apply_offset_options();
 }
 
+// A real front end plays with the player's calibration; a test sets its own.
 Session::Session(const Options& options, const FrontEndServices& services)
     : Session(options, services.sound, services.device) {
   store_.on_written = services.file_written;
+  globals_.calibration = core::read_calibration(world_);
+  apply_offset_options();
+}
+
+void Session::apply_offset_options() {
+  if (options_.audio_offset_ms) globals_.calibration.audio_ms = *options_.audio_offset_ms;
+  if (options_.display_offset_ms) globals_.calibration.display_ms = *options_.display_offset_ms;
 }
 
 std::string Session::problem_with(const Options& o) {
@@ -85,6 +96,7 @@ std::vector<std::string> Session::song_music() {
   std::vector<std::string> music;
   for (const core::SongSlot& s : core::slots())
     if (!s.music.empty()) music.emplace_back(s.music);
+  music.emplace_back(core::kClickTrack);
   return music;
 }
 

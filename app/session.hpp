@@ -62,7 +62,8 @@ class Session {
   const std::string& recording_music() const { return globals_.run.recording_music; }
   void set_prototype_frets(bool on) { globals_.run.prototype_frets = on; }
 
-  // Every song's music, which a front end's clock follows while it plays.
+  // Every song's music, and the calibration's click track: what a front
+  // end's clock follows while it plays, and the web fetches as music.
   static std::vector<std::string> song_music();
 
   World& world() { return world_; }
@@ -76,6 +77,8 @@ class Session {
   long frames_run() const { return frames_; }
 
  private:
+  void apply_offset_options();
+
   Options options_;
   Input input_;
   Draw draw_;

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/calibration.hpp"
 #include "core/catalogue.hpp"
 #include "core/controls.hpp"
 #include "core/focus.hpp"
 #include "core/run_options.hpp"
+#include "core/timing.hpp"
 #include "platform/engine/world.hpp"
 
 namespace lajur::core {
@@ -43,6 +45,12 @@ struct Globals final : WorldState {
   // Set by the Part that uses them, before any use.
   std::optional<std::string> banner_id;
   std::array<std::optional<double>, kTouchKeyHandles> touch_key{};
+
+  // Ours, not the game's globals (the dump's "globals" leave them out): the
+  // last play's hit timing and the player's calibrated offsets.
+  TimingRecord timing;
+  Calibration calibration;
+  CalibrationScreen calibrating;
 
   // False until the start-up gives every global its start value.
   bool started = false;

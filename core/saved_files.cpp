@@ -52,6 +52,27 @@ void write_fret_distance(World& w, int chosen) {
   ini.close();
 }
 
+namespace {
+constexpr std::string_view kCalibrationSection = "kalibrasi";
+}  // namespace
+
+Calibration read_calibration(World& w) {
+  ini::Service& ini = w.ini();
+  ini.open(std::string(kCalibrationFile));
+  const Calibration c{clamp_offset(ini.read_real(kCalibrationSection, "audio_ms", 0)),
+                      clamp_offset(ini.read_real(kCalibrationSection, "display_ms", 0))};
+  ini.close();
+  return c;
+}
+
+void write_calibration(World& w, const Calibration& c) {
+  ini::Service& ini = w.ini();
+  ini.open(std::string(kCalibrationFile));
+  ini.write_real(kCalibrationSection, "audio_ms", clamp_offset(c.audio_ms));
+  ini.write_real(kCalibrationSection, "display_ms", clamp_offset(c.display_ms));
+  ini.close();
+}
+
 void read_high_score(World& w, int slot_index) {
   const SongSlot& s = slot(slot_index);
   double& high = globals(w).high_score[slot_index];

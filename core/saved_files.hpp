@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "core/timing.hpp"
+
 namespace lajur {
 class World;
 }
@@ -24,6 +26,13 @@ void write_music_drop(World& w, bool on);  // "setting.ini", "global.suara"
 void write_vibration(World& w, bool on);   // "vibrate.ini", "global.vibrate"
 // "jarak.ini": all five keys, `chosen` (1 to 5) "true" and the others "false"; 0 clears.
 void write_fret_distance(World& w, int chosen);
+
+// "kalibrasi.ini", ours: the player's calibrated offsets, section "kalibrasi",
+// keys "audio_ms" and "display_ms". Missing or unreadable values read as 0,
+// values beyond a device's reach as that reach.
+inline constexpr std::string_view kCalibrationFile = "kalibrasi.ini";
+Calibration read_calibration(World& w);
+void write_calibration(World& w, const Calibration& c);
 
 // The song's high-score reader and unlock reader.
 void read_high_score(World& w, int slot);

@@ -3,6 +3,7 @@
 #include "core/catalogue.hpp"
 #include "core/globals.hpp"
 #include "platform/device/device.hpp"
+#include "platform/device/input.hpp"
 #include "platform/engine/world.hpp"
 #include "play/lanes.hpp"
 #include "play/rig.hpp"
@@ -17,6 +18,25 @@ constexpr int kMissedPressHaptic = 3;
 
 const RigKinds& k() { return rig_kinds(); }
 
+// [SECTION] Timing
+
+// A press is timed from its event where the device said when it happened.
+double press_time(World& w, Key key) { return static_cast<double>(w.frame()) + w.input().pressed_at(key); }
+
+// The moment the note's centre reached the fret's, from where the fret stands
+// after this frame's motion; frets and notes share their centre's offset.
+double reach_time(World& w, const Instance& fret, const Instance& note) {
+  return static_cast<double>(w.frame()) + (note.x - fret.x) / kRigSpeed;
+}
+
+void record_hit(World& w, int lane, const Instance& fret, const Instance& note) {
+  core::TimingRecord& t = core::globals(w).timing;
+  const double offset = t.pressed_at[static_cast<size_t>(lane)] - reach_time(w, fret, note);
+  t.hits.push_back({static_cast<long>(w.frame()), lane, offset * core::kMsPerFrame});
+}
+
+// [SECTION] The rules
+
 void count_hit(World& w) {
   core::Globals& g = core::globals(w);
   core::all_music_gain(w, 1);
@@ -27,6 +47,7 @@ void count_hit(World& w) {
 
 void tap_hit(World& w, Instance& fret, Instance& note, const HitShow& show) {
   const int lane = w.kind_of(fret).desc.param;
+  record_hit(w, lane, fret, note);
   w.change_kind(fret, k().flash[lane]);
   w.destroy(note);
   count_hit(w);
@@ -36,6 +57,7 @@ void tap_hit(World& w, Instance& fret, Instance& note, const HitShow& show) {
 
 void long_hit(World& w, Instance& fret, Instance& note, const HitShow& show) {
   const int lane = w.kind_of(fret).desc.param;
+  record_hit(w, lane, fret, note);
   w.destroy(note);
   count_hit(w);
   show.flame(w, lane, fret);
@@ -52,13 +74,17 @@ void trail_score(World& w, Instance& segment, Instance& fret, const HitShow& sho
 void miss(World& w, Instance&, Instance& note) {
   core::Globals& g = core::globals(w);
   g.tinggal += 1;
+  g.timing.missed += 1;
   g.combo = 0;
   if (g.suara == 1) core::all_music_gain(w, kDroppedGain);
   w.destroy(note);
 }
 
 void press_lane(World& w, int lane) {
-  w.each(k().idle[lane], [&](Instance& fret) { w.change_kind(fret, k().held[lane]); });
+  w.each(k().idle[lane], [&](Instance& fret) {
+    w.change_kind(fret, k().held[lane]);
+    core::globals(w).timing.pressed_at[static_cast<size_t>(lane)] = press_time(w, kLanes[lane].key);
+  });
 }
 
 void release_lane(World& w, int lane) {
@@ -73,10 +99,23 @@ void release_lane(World& w, int lane) {
 // A tap note under its lane's idle fret takes itself away, unscored.
 void remove_if_under_idle_fret(World& w, Instance& note) {
   const int lane = w.kind_of(note).desc.param;
-  if (w.meeting(note, note.x, note.y, k().idle[lane])) w.destroy(note);
+  if (!w.meeting(note, note.x, note.y, k().idle[lane])) return;
+  core::globals(w).timing.removed += 1;
+  w.destroy(note);
 }
 
-void end_of_song(World& w, Instance& marker, Instance&) {
+// Notes behind the frets that the miss line has not reached yet count as passed, unhit.
+int notes_passed_unhit(World& w, const Instance& fret) {
+  int n = 0;
+  w.each_in(k().chart, [&](Instance& obj) {
+    const int lane = w.kind_of(obj).desc.param;
+    if ((obj.kind == k().tap[lane] || obj.kind == k().long_note[lane]) && obj.x < fret.x) ++n;
+  });
+  return n;
+}
+
+void end_of_song(World& w, Instance& marker, Instance& fret) {
+  core::globals(w).timing.passed_unhit = notes_passed_unhit(w, fret);
   core::goto_active_result(w);
   w.destroy(marker);
 }

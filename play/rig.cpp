@@ -156,6 +156,17 @@ void register_rig(Registry& r) {
 
 const RigKinds& rig_kinds() { return g_rig; }
 
+void set_rig_back_for(World& w, double audio_ms) {
+  if (audio_ms == 0) return;
+  const double back = audio_ms / 1000 * kRigSpeed * kFramesPerSecond;
+  auto move = [back](Instance& i) {
+    i.x -= back;
+    i.xstart -= back;
+  };
+  w.each_in(g_rig.frets, move);
+  for (KindId k : {g_rig.camera, g_rig.window, g_rig.miss_line}) w.each(k, move);
+}
+
 std::vector<std::string_view> chart_kind_names() {
   std::vector<std::string_view> names;
   for (const LaneNames& l : kLanes) names.insert(names.end(), {l.tap_note, l.long_note, l.trail});

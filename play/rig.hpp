@@ -25,6 +25,11 @@ struct RigKinds {
 void register_rig(Registry& r);
 const RigKinds& rig_kinds();
 
+// A player whose taps land `audio_ms` after the sound they answer takes
+// notes at their centres when the rig runs that much behind the music: it
+// starts that far back (ahead for a negative offset). Nothing moves for 0.
+void set_rig_back_for(World& w, double audio_ms);
+
 // The rig as placed in a room: camera, floor, the five idle frets, window, miss line.
 std::vector<PlacedInstance> rig_layout();
 std::vector<std::string_view> chart_kind_names();

@@ -62,10 +62,12 @@ void song_room_setup(World& w, bool marks_active) {
   }
   core::clear_all_scores(w);
   g.combo = g.tinggal = g.dapat = 0;
+  g.timing.clear();
   // The last song may still be playing on from its result room: one song at a time.
   core::all_music_stop(w);
   core::all_music_gain(w, 1);
   if (w.room().slot >= 0) w.sound().preload(core::slot(w.room().slot).music);
+  play::set_rig_back_for(w, g.calibration.audio_ms);
   add_touch_keys(w, 7, 10);
   if (g.run.frame_rate_readout) w.create("check_fps", 0, 0);
 }

@@ -112,6 +112,33 @@ class DesktopInput : public ::testing::Test {
   EventPump pump{input};
 };
 
+// SDL stamps an event when it takes it from the system; the press is timed
+// from that stamp, however long it waited for its frame.
+TEST_F(DesktopInput, APressIsTimedFromItsEventsStamp) {
+  pump.set_event_clock([](double seconds_ago) { return seconds_ago * 60; });
+  if (SDL_GetTicks() < 100) SDL_Delay(100);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_d;
+  e.key.timestamp = SDL_GetTicks() - 40;
+  WindowRequests r;
+  pump.handle(e, &r);
+  SDL_Event touch{};
+  touch.type = SDL_FINGERDOWN;
+  touch.tfinger.touchId = 1;
+  touch.tfinger.fingerId = 7;
+  touch.tfinger.x = 500.0f / 640;
+  touch.tfinger.y = 700.0f / 960;
+  touch.tfinger.timestamp = SDL_GetTicks() - 25;
+  pump.handle(touch, &r);
+  input.begin_frame();
+  ASSERT_TRUE(input.pressed(key_of('D')));
+  ASSERT_TRUE(input.pressed(key_of('G')));
+  // 40 and 25 ms are 2.4 and 1.5 frames; SDL counts whole milliseconds.
+  EXPECT_NEAR(input.pressed_at(key_of('D')), -2.4, 0.1);
+  EXPECT_NEAR(input.pressed_at(key_of('G')), -1.5, 0.1);
+}
+
 TEST_F(DesktopInput, AFingerPressesEveryTouchKeyUnderIt) {
   const struct {
     double x, y;

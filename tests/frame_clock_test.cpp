@@ -111,6 +111,16 @@ TEST(FrameClock, JumpsWhenFarFromTheMusic) {
   EXPECT_EQ(clock.frames_due(), 0);
 }
 
+// An event is timed against the moment of the logic frame that will apply it.
+TEST(FramePacer, EventsAreTimedAgainstTheNextLogicFrame) {
+  FakeTime time;
+  FramePacer pacer(time.source(), {});
+  EXPECT_NEAR(pacer.frames_before_next(time.t - 1.0 / 120), 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(pacer.frames_before_next(time.t), 0);
+  // A frame running late applies events that came after its moment.
+  EXPECT_NEAR(pacer.frames_before_next(time.t + 0.025), -1.5, 1e-9);
+}
+
 class FakeSound final : public Sound {
  public:
   void play(std::string_view name, bool, int) override { voices[std::string(name)] = 0; }

@@ -364,6 +364,22 @@ std::vector<Item> content(std::vector<Item> items) {
   return items;
 }
 
+// Every phase of the calibration's taps, with the widest figures it can show.
+TEST_F(MenusLayout, TheCalibrationScreenFitsAndNothingOverlapsInEveryPhase) {
+  using Phase = core::CalibrationScreen::Phase;
+  screen("room_kalibrasi", false);
+  for (const Phase phase : {Phase::Loading, Phase::Tapping, Phase::Result, Phase::TooFew, Phase::Unavailable}) {
+    core::CalibrationScreen& c = m.g().calibrating;
+    c.phase = phase;
+    c.audio_ms = -288;
+    m.frame();
+    const auto items = drawn_items(m);
+    expect_fixed_screen_fits(items);
+    expect_nothing_overlaps(items);
+    if (phase == Phase::Result) expect_pictures_on_touch_boxes(m, items);
+  }
+}
+
 TEST_F(MenusLayout, TheSongListFitsAtTheTopOrTheBottomAndNothingOverlaps) {
   const auto top = content(screen("list_lagu", true));
   const Rect top_view = view_rect(m);

@@ -94,6 +94,10 @@ TEST(Runner, BadScriptLinesNameTheFileAndLine) {
       {"1 touch-move 0 -infinity 10\n", ":1: touch position must be two finite numbers"},
       {"1 wheel down\n", ":1: wheel takes its steps as a number"},
       {"1 press PAD24\n", ":1: unknown key 'PAD24'"},
+      {"6 press A @1\n", ":1: a time within the frame is @E with 0 <= E < 1"},
+      {"6 press A @-0.5\n", ":1: a time within the frame is @E with 0 <= E < 1"},
+      {"6 touch-up 0 @soon\n", ":1: a time within the frame is @E"},
+      {"7 suspend @0.5\n", ":1: only key and touch actions take a time within the frame"},
   };
   for (const Case& c : cases) {
     const std::string path = dir.str() + "/script.txt";

@@ -66,12 +66,16 @@ class Loop {
     int w = 0, h = 0;
     window.size_in_points(&w, &h);
     pump_.set_window_size(w, h);
+    pump_.set_event_clock([this](double ago) { return pacer_.frames_before_next(now_seconds() - ago); });
   }
 
   void run() {
     while (running_) {
       const int due = pacer_.frames_due();
       if (due == 0) {
+        // SDL stamps events as it takes them from the system: taken while
+        // waiting, they keep their own time to the millisecond.
+        SDL_PumpEvents();
         SDL_Delay(1);
         continue;
       }

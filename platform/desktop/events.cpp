@@ -46,6 +46,13 @@ std::optional<Key> game_key(SDL_Keycode code, SDL_Scancode scan) {
   return std::nullopt;
 }
 
+// SDL stamps an event in milliseconds when it takes it from the system.
+double EventPump::frames_before(Uint32 timestamp) const {
+  if (!frames_before_ || timestamp == 0) return 0;
+  const Uint32 ago_ms = SDL_GetTicks() - timestamp;
+  return frames_before_(static_cast<double>(ago_ms) / 1000.0);
+}
+
 void EventPump::set_window_size(int w, int h) {
   if (w > 0 && h > 0) win_w_ = w, win_h_ = h;
 }
@@ -74,12 +81,12 @@ void EventPump::handle(const SDL_Event& e, WindowRequests* requests) {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouse_down_) break;
       mouse_down_ = true;
       touch_space(e.button.x, e.button.y, &x, &y);
-      input_.touch_down(kMouseTouchId, x, y);
+      input_.touch_down(kMouseTouchId, x, y, frames_before(e.button.timestamp));
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
       touch_space(e.motion.x, e.motion.y, &x, &y);
-      input_.touch_move(kMouseTouchId, x, y);
+      input_.touch_move(kMouseTouchId, x, y, frames_before(e.motion.timestamp));
       break;
     case SDL_MOUSEWHEEL: {
       // SDL's y grows away from the player; a flipped wheel says so.
@@ -90,7 +97,7 @@ void EventPump::handle(const SDL_Event& e, WindowRequests* requests) {
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouse_down_) break;
       mouse_down_ = false;
-      input_.touch_up(kMouseTouchId);
+      input_.touch_up(kMouseTouchId, frames_before(e.button.timestamp));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -111,11 +118,12 @@ void EventPump::handle_key(const SDL_KeyboardEvent& k, bool down, WindowRequests
   }
   const std::optional<Key> key = game_key(k.keysym.sym, k.keysym.scancode);
   if (!key) return;
+  const double before = frames_before(k.timestamp);
   if (down) {
-    input_.key_down(*key);
+    input_.key_down(*key, before);
     keys_down_.insert(*key);
   } else {
-    input_.key_up(*key);
+    input_.key_up(*key, before);
     keys_down_.erase(*key);
   }
 }
@@ -124,19 +132,20 @@ void EventPump::handle_finger(const SDL_TouchFingerEvent& f, Uint32 type) {
   if (f.touchId == SDL_MOUSE_TOUCHID) return;
   double x = 0, y = 0;
   touch_space(f.x * win_w_, f.y * win_h_, &x, &y);
+  const double before = frames_before(f.timestamp);
   if (type == SDL_FINGERDOWN) {
     if (fingers_.count(f.fingerId)) return;
     const int id = next_finger_++;
     fingers_[f.fingerId] = id;
-    input_.touch_down(id, x, y);
+    input_.touch_down(id, x, y, before);
     return;
   }
   const auto it = fingers_.find(f.fingerId);
   if (it == fingers_.end()) return;  // let go of when the game lost focus
   if (type == SDL_FINGERMOTION) {
-    input_.touch_move(it->second, x, y);
+    input_.touch_move(it->second, x, y, before);
   } else {
-    input_.touch_up(it->second);
+    input_.touch_up(it->second, before);
     fingers_.erase(it);
   }
 }

@@ -8,6 +8,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,6 +38,11 @@ class EventPump {
 
   // The window's size in points, which mouse and finger positions refer to.
   void set_window_size(int w, int h);
+  // Turns how long ago an event came into how long before the frame that
+  // applies it, so presses are timed from their events, not their frame.
+  void set_event_clock(std::function<double(double seconds_ago)> frames_before) {
+    frames_before_ = std::move(frames_before);
+  }
   // Handles one event.
   void handle(const SDL_Event& e, WindowRequests* requests);
   // Handles every event SDL has queued.
@@ -50,9 +56,11 @@ class EventPump {
   void handle_finger(const SDL_TouchFingerEvent& f, Uint32 type);
   void handle_window(const SDL_WindowEvent& w);
   void let_go();
+  double frames_before(Uint32 timestamp) const;
 
   InputFeed input_;
   PadReader pads_{input_};
+  std::function<double(double)> frames_before_;
   int win_w_ = static_cast<int>(screen::kWidth), win_h_ = static_cast<int>(screen::kHeight);
   std::set<Key> keys_down_;
   bool mouse_down_ = false;

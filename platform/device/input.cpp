@@ -8,19 +8,19 @@ namespace lajur {
 
 void Input::release_all() {
   for (int k = 0; k < kKeyCount; ++k)
-    if (keyboard_[k]) queue_.push_back({Ev::KeyUp, k, 0, 0});
+    if (keyboard_[k]) queue_.push_back({Ev::KeyUp, k, 0, 0, 0});
   for (const auto& f : fingers_)
-    if (!f.went_up) queue_.push_back({Ev::TouchUp, f.id, 0, 0});
+    if (!f.went_up) queue_.push_back({Ev::TouchUp, f.id, 0, 0, 0});
 }
 
 void Input::take(const InputEvent& e) {
   using T = InputEvent::Type;
   switch (e.type) {
-    case T::KeyDown: key_down(e.key); break;
-    case T::KeyUp: key_up(e.key); break;
-    case T::TouchDown: touch_down(e.finger, e.x, e.y); break;
-    case T::TouchMove: touch_move(e.finger, e.x, e.y); break;
-    case T::TouchUp: touch_up(e.finger); break;
+    case T::KeyDown: key_down(e.key, e.frames_before); break;
+    case T::KeyUp: key_up(e.key, e.frames_before); break;
+    case T::TouchDown: touch_down(e.finger, e.x, e.y, e.frames_before); break;
+    case T::TouchMove: touch_move(e.finger, e.x, e.y, e.frames_before); break;
+    case T::TouchUp: touch_up(e.finger, e.frames_before); break;
     case T::Suspend: suspend(); break;
     case T::LetGo: release_all(); break;
     case T::Wheel: wheel(e.y); break;
@@ -31,12 +31,17 @@ void Input::begin_frame() {
   // Fingers lifted last frame are gone now.
   fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.went_up; }),
                  fingers_.end());
-  for (auto& f : fingers_) f.went_down = false;
+  for (auto& f : fingers_) {
+    f.went_down = false;
+    f.at = 0;
+  }
   if (first_id_ && std::none_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == *first_id_; }))
     first_id_.reset();
 
   std::vector<Event> events;
   events.swap(carry_);
+  // What waited a frame happened a frame further before this one.
+  for (Event& e : events) e.before += 1;
   events.insert(events.end(), queue_.begin(), queue_.end());
   queue_.clear();
 
@@ -80,7 +85,10 @@ void Input::apply(const Event& e) {
   };
   switch (e.type) {
     case Ev::KeyDown:
-      if (e.code >= 0 && e.code < kKeyCount) keyboard_[e.code] = true;
+      if (e.code >= 0 && e.code < kKeyCount) {
+        keyboard_[e.code] = true;
+        key_at_[e.code] = -e.before;
+      }
       break;
     case Ev::KeyUp:
       if (e.code >= 0 && e.code < kKeyCount) keyboard_[e.code] = false;
@@ -90,9 +98,10 @@ void Input::apply(const Event& e) {
       if (it != fingers_.end()) {  // a repeated down acts as a move
         it->x = e.x * sx;
         it->y = e.y * sy;
+        it->at = -e.before;
         break;
       }
-      fingers_.push_back({e.code, e.x * sx, e.y * sy, true, false});
+      fingers_.push_back({e.code, e.x * sx, e.y * sy, true, false, -e.before});
       if (!first_id_) first_id_ = e.code;
       break;
     }
@@ -101,6 +110,7 @@ void Input::apply(const Event& e) {
       if (it != fingers_.end()) {
         it->x = e.x * sx;
         it->y = e.y * sy;
+        it->at = -e.before;
       }
       break;
     }
@@ -115,12 +125,20 @@ void Input::apply(const Event& e) {
 void Input::refresh_keys() {
   before_ = now_;
   now_ = keyboard_;
+  pressed_at_ = key_at_;
+  // A key held more than one way (a key of its own, an alias, a touch key) went down when the first of them did.
+  auto hold = [this](int k, double at) {
+    if (!now_[k] || at < pressed_at_[k]) pressed_at_[k] = at;
+    now_[k] = true;
+  };
   for (const KeyAlias& a : aliases_)
-    if (keyboard_[key_index(a.from)]) now_[key_index(a.to)] = true;
+    if (keyboard_[key_index(a.from)]) hold(key_index(a.to), key_at_[key_index(a.from)]);
   for (const Finger& f : fingers_) {
     if (f.went_up) continue;
-    for (const TouchKey& t : touch_keys_)
-      if (f.x >= t.x && f.x < t.x + t.w && f.y >= t.y && f.y < t.y + t.h) now_[key_index(t.key)] = true;
+    for (const TouchKey& t : touch_keys_) {
+      if (!(f.x >= t.x && f.x < t.x + t.w && f.y >= t.y && f.y < t.y + t.h)) continue;
+      hold(key_index(t.key), f.at);
+    }
   }
   any_down_ = std::find(now_.begin(), now_.end(), true) != now_.end();
   down_set_ = pressed_set_ = released_set_ = device_pressed_set_ = KeySet{};

@@ -5,6 +5,10 @@
 // change belongs to exactly one frame. A key or finger that goes down and up
 // within one frame counts as down in that frame and up in the next, so a
 // quick tap always holds its fret for at least one frame.
+//
+// An event may say when it happened, in frames before the frame that applies
+// it (from the device's own timestamp): a press is then timed to a fraction
+// of a frame, not to the frame that saw it.
 #pragma once
 
 #include <array>
@@ -35,6 +39,7 @@ struct Finger {
   double x = 0, y = 0;     // touch space
   bool went_down = false;  // in this frame
   bool went_up = false;    // in this frame; the finger is gone next frame
+  double at = 0;           // when its event of this frame happened, in frames from this frame (0 without one)
 };
 
 // One input event as a backend reports it (touch positions in screen units).
@@ -44,16 +49,22 @@ struct InputEvent {
   Key key = Key::Space;
   int finger = 0;
   double x = 0, y = 0;  // a wheel's steps in y, positive towards the player (scrolling down)
+  double frames_before = 0;  // how long before the frame that applies it it happened (0: not known)
 };
 
 class Input {
  public:
   // Events, in arrival order (touch positions in screen units, 640 x 960).
-  void key_down(Key k) { queue_.push_back({Ev::KeyDown, key_index(k), 0, 0}); }
-  void key_up(Key k) { queue_.push_back({Ev::KeyUp, key_index(k), 0, 0}); }
-  void touch_down(int id, double x, double y) { queue_.push_back({Ev::TouchDown, id, x, y}); }
-  void touch_move(int id, double x, double y) { queue_.push_back({Ev::TouchMove, id, x, y}); }
-  void touch_up(int id) { queue_.push_back({Ev::TouchUp, id, 0, 0}); }
+  // `before`: frames before the frame that applies it, when the device says.
+  void key_down(Key k, double before = 0) { queue_.push_back({Ev::KeyDown, key_index(k), 0, 0, before}); }
+  void key_up(Key k, double before = 0) { queue_.push_back({Ev::KeyUp, key_index(k), 0, 0, before}); }
+  void touch_down(int id, double x, double y, double before = 0) {
+    queue_.push_back({Ev::TouchDown, id, x, y, before});
+  }
+  void touch_move(int id, double x, double y, double before = 0) {
+    queue_.push_back({Ev::TouchMove, id, x, y, before});
+  }
+  void touch_up(int id, double before = 0) { queue_.push_back({Ev::TouchUp, id, 0, 0, before}); }
   void suspend() { suspend_pending_ = true; }
   void wheel(double steps) { wheel_pending_ += steps; }
   void release_all();  // focus lost: let go of every key and finger
@@ -78,6 +89,9 @@ class Input {
   // Aliases last until replaced; a room change keeps them.
   void set_aliases(std::vector<KeyAlias> aliases) { aliases_ = std::move(aliases); }
   const std::vector<KeyAlias>& aliases() const { return aliases_; }
+  // When a key pressed in this frame went down, in frames from this frame
+  // (negative: before it); 0 when its event did not say.
+  double pressed_at(Key k) const { return pressed_at_[key_index(k)]; }
 
   // Touch keys last until cleared (a room change clears them).
   void set_touch_space(double w, double h);
@@ -95,6 +109,7 @@ class Input {
     Ev type;
     int code;
     double x, y;
+    double before;  // frames before the frame that applies it
   };
   void apply(const Event& e);
   void refresh_keys();
@@ -103,6 +118,7 @@ class Input {
   std::array<bool, kKeyCount> keyboard_{};
   std::array<bool, kKeyCount> keyboard_before_{};
   std::array<bool, kKeyCount> now_{}, before_{};
+  std::array<double, kKeyCount> key_at_{}, pressed_at_{};  // frames from this frame
   bool any_down_ = false;
   KeySet down_set_, pressed_set_, released_set_, device_pressed_set_;
   std::vector<KeyAlias> aliases_;
@@ -123,11 +139,15 @@ class InputFeed {
   explicit InputFeed(Sink sink) : sink_(std::move(sink)) {}
   explicit InputFeed(Input& input) : sink_([&input](const InputEvent& e) { input.take(e); }) {}
 
-  void key_down(Key k) { sink_({InputEvent::Type::KeyDown, k}); }
-  void key_up(Key k) { sink_({InputEvent::Type::KeyUp, k}); }
-  void touch_down(int id, double x, double y) { sink_({InputEvent::Type::TouchDown, Key::Space, id, x, y}); }
-  void touch_move(int id, double x, double y) { sink_({InputEvent::Type::TouchMove, Key::Space, id, x, y}); }
-  void touch_up(int id) { sink_({InputEvent::Type::TouchUp, Key::Space, id}); }
+  void key_down(Key k, double before = 0) { sink_({InputEvent::Type::KeyDown, k, 0, 0, 0, before}); }
+  void key_up(Key k, double before = 0) { sink_({InputEvent::Type::KeyUp, k, 0, 0, 0, before}); }
+  void touch_down(int id, double x, double y, double before = 0) {
+    sink_({InputEvent::Type::TouchDown, Key::Space, id, x, y, before});
+  }
+  void touch_move(int id, double x, double y, double before = 0) {
+    sink_({InputEvent::Type::TouchMove, Key::Space, id, x, y, before});
+  }
+  void touch_up(int id, double before = 0) { sink_({InputEvent::Type::TouchUp, Key::Space, id, 0, 0, before}); }
   void suspend() { sink_({InputEvent::Type::Suspend}); }
   void release_all() { sink_({InputEvent::Type::LetGo}); }
   void wheel(double steps) { sink_({InputEvent::Type::Wheel, Key::Space, 0, 0, steps}); }

@@ -94,6 +94,9 @@ class FramePacer {
   void set_latency(const OutputLatency& latency);
   long frames_run() const { return frames_; }
   double now() const { return clock_.now(); }
+  // How long before the next logic frame's moment an event at `wall` came,
+  // in frames (negative when that frame runs late, after it).
+  double frames_before_next(double wall) const { return (clock_.due_time(frames_) - wall) / clock_.frame_seconds(); }
 
  private:
   // Seconds from starting a picture to its swap, as most recent pictures took.

@@ -97,6 +97,11 @@ std::string dump_frame(const DumpInputs& in) {
   write_instances(j, w);
   write_device(j, in);
   write_texts(j, w);
+  if (in.timing) {
+    j.key("timing").begin_object();
+    in.timing(j);
+    j.end_object();
+  }
   j.end_object();
   return j.str();
 }

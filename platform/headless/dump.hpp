@@ -21,6 +21,7 @@ struct DumpInputs {
   const HeadlessDevice& device;
   const std::vector<std::string>& files;
   std::function<void(Json&)> globals;  // writes the "globals" object's members
+  std::function<void(Json&)> timing;   // writes the "timing" object's members; none without it
 };
 
 std::string dump_frame(const DumpInputs& in);

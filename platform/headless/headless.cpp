@@ -55,6 +55,11 @@ bool HeadlessSound::playing(std::string_view name) const {
   return it != voices_.end() && it->second.playing;
 }
 
+Availability HeadlessSound::availability(std::string_view name) const {
+  const auto it = voices_.find(name);
+  return it == voices_.end() ? Availability::kReady : it->second.availability;
+}
+
 void HeadlessSound::set_length(std::string_view name, double seconds) { voice(name).length = seconds; }
 
 double HeadlessSound::gain(std::string_view name) const {
@@ -123,11 +128,11 @@ void HeadlessDevice::clear_frame_records() {
 void Backend::apply(const ScriptAction& a, InputFeed& input, const std::function<void(bool on)>& autoplay) {
   using A = ScriptAction;
   switch (a.type) {
-    case A::Press: input.key_down(a.key); break;
-    case A::Release: input.key_up(a.key); break;
-    case A::TouchDown: input.touch_down(a.touch_id, a.x, a.y); break;
-    case A::TouchMove: input.touch_move(a.touch_id, a.x, a.y); break;
-    case A::TouchUp: input.touch_up(a.touch_id); break;
+    case A::Press: input.key_down(a.key, a.before); break;
+    case A::Release: input.key_up(a.key, a.before); break;
+    case A::TouchDown: input.touch_down(a.touch_id, a.x, a.y, a.before); break;
+    case A::TouchMove: input.touch_move(a.touch_id, a.x, a.y, a.before); break;
+    case A::TouchUp: input.touch_up(a.touch_id, a.before); break;
     case A::Suspend: input.suspend(); break;
     case A::Network: device.network = a.on; break;
     case A::Answer: device.answers.push_back(a.on); break;

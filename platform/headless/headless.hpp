@@ -37,6 +37,9 @@ class HeadlessSound final : public Sound {
   bool playing(std::string_view name) const override;
   void set_stems(std::string_view name, std::vector<Stem> stems) override;
   void set_stem_gain(std::string_view name, std::string_view role, double gain) override;
+  // Ready unless a test says otherwise: the virtual clock has every sound at hand.
+  Availability availability(std::string_view name) const override;
+  void set_availability(std::string_view name, Availability a) { voice(name).availability = a; }
 
   Availability availability(std::string_view name) const override {
     return unavailable_.count(name) ? Availability::kMissing : Availability::kReady;
@@ -61,6 +64,7 @@ class HeadlessSound final : public Sound {
     double position = 0, gain = 1, length = -1;
     std::vector<Stem> stems;
     std::map<std::string, double, std::less<>> stem_gains;
+    Availability availability = Availability::kReady;
   };
   Voice& voice(std::string_view name);
   void record(std::string_view name, const char* event, double value, bool has_value);

@@ -40,6 +40,22 @@ struct ActionName {
   ScriptAction::Type type;
   size_t args;
 };
+
+bool is_timed(ScriptAction::Type t) {
+  using A = ScriptAction;
+  return t == A::Press || t == A::Release || t == A::TouchDown || t == A::TouchMove || t == A::TouchUp;
+}
+
+// The optional `@E` at the end of a key or touch action; an error message or empty.
+std::string take_time_within_frame(ScriptAction& a, std::vector<std::string>& w) {
+  if (w.size() < 3 || w.back().empty() || w.back()[0] != '@') return {};
+  const std::string given = w.back();
+  w.pop_back();
+  if (!is_timed(a.type)) return "only key and touch actions take a time within the frame, not '" + given + "'";
+  if (!parse_double(given.substr(1), &a.before) || !(a.before >= 0 && a.before < 1))
+    return "a time within the frame is @E with 0 <= E < 1 (frames before the action's frame), not '" + given + "'";
+  return {};
+}
 constexpr ActionName kActions[] = {
     {"press", ScriptAction::Press, 1},          {"release", ScriptAction::Release, 1},
     {"touch-down", ScriptAction::TouchDown, 3}, {"touch-move", ScriptAction::TouchMove, 3},
@@ -122,6 +138,7 @@ std::vector<ScriptAction> parse_script(std::string_view text, std::optional<Scri
         std::find_if(std::begin(kActions), std::end(kActions), [&](const ActionName& n) { return n.name == w[1]; });
     if (found == std::end(kActions)) return fail("unknown action '" + w[1] + "'");
     a.type = found->type;
+    if (std::string msg = take_time_within_frame(a, w); !msg.empty()) return fail(msg);
     const size_t given = w.size() - 2;
     const size_t wanted = a.type == ScriptAction::TouchUp ? 1 : found->args;
     if (given != wanted)

@@ -1,6 +1,8 @@
 // Input scripts for the headless runner: one action a line, `FRAME ACTION
 // ARGS`, `#` starting a comment. An action at frame F is seen by frame F's
-// handlers.
+// handlers. A key or touch action may end with `@E`, the time it happened
+// within the frame: E frames (0 <= E < 1) before frame F, so that
+// `120 press D @0.25` presses D 4.2 ms before frame 120.
 #pragma once
 
 #include <optional>
@@ -20,6 +22,7 @@ struct ScriptAction {
   int touch_id = 0;
   double x = 0, y = 0;  // a touch's place; a wheel's steps in y
   bool on = true;       // network on, answer ok, autoplay on
+  double before = 0;    // @E: frames before FRAME that it happened
   int line = 0;
 };
 

@@ -583,14 +583,14 @@ var Lajur = (function () {
         if (!page.runtimeReady) return;
         for (var i = 0; i < e.changedTouches.length; i++) {
           var t = e.changedTouches[i];
-          Module._lajur_touch(phases[type], t.identifier, t.clientX, t.clientY);
+          Module._lajur_touch(phases[type], t.identifier, t.clientX, t.clientY, e.timeStamp);
         }
       }, { passive: false });
     });
     function mouse(phase) {
       return function (e) {
         if (e.button !== 0 && phase !== 1) return;
-        if (page.runtimeReady) Module._lajur_mouse(phase, e.clientX, e.clientY);
+        if (page.runtimeReady) Module._lajur_mouse(phase, e.clientX, e.clientY, e.timeStamp);
       };
     }
     canvas.addEventListener('mousedown', mouse(0));

@@ -29,7 +29,7 @@ struct PageEventHandlers {
     const std::optional<Key> k = game_key(e->key, e->code);
     if (!k) return EM_FALSE;
     if (e->ctrlKey && *k != Key::Ctrl) return EM_FALSE;
-    if (!e->repeat) self.key(*k, type == EMSCRIPTEN_EVENT_KEYDOWN);
+    if (!e->repeat) self.key(*k, type == EMSCRIPTEN_EVENT_KEYDOWN, self.frames_before(e->timestamp));
     return EM_TRUE;  // Space and the arrows do not scroll the page
   }
 
@@ -71,28 +71,34 @@ void PageEvents::attach() {
   emscripten_set_wheel_callback("#canvas", this, EM_TRUE, H::wheel);
 }
 
-void PageEvents::touch(Phase phase, long browser_id, double x, double y) {
+double PageEvents::frames_before(double at_ms) const {
+  return frames_before_ && at_ms > 0 ? frames_before_(at_ms / 1000) : 0;
+}
+
+void PageEvents::touch(Phase phase, long browser_id, double x, double y, double at_ms) {
   last_touch_ms_ = emscripten_get_now();
+  const double before = frames_before(at_ms);
   switch (phase) {
-    case Phase::Down: finger_down(browser_id, x, y); break;
-    case Phase::Move: finger_move(browser_id, x, y); break;
-    case Phase::Up: finger_up(browser_id); break;
+    case Phase::Down: finger_down(browser_id, x, y, before); break;
+    case Phase::Move: finger_move(browser_id, x, y, before); break;
+    case Phase::Up: finger_up(browser_id, before); break;
   }
 }
 
-void PageEvents::mouse(Phase phase, double x, double y) {
+void PageEvents::mouse(Phase phase, double x, double y, double at_ms) {
   // Browsers follow a touch with made-up mouse events; a mouse this soon after a touch is one.
   const bool made_up = emscripten_get_now() - last_touch_ms_ < kMouseAfterTouchMs;
   if (made_up && phase != Phase::Up) return;
   const TouchPoint p = touch_point(x, y);
+  const double before = frames_before(at_ms);
   if (phase == Phase::Down && !mouse_down_) {
     mouse_down_ = true;
-    input_.touch_down(kMouseFinger, p.x, p.y);
+    input_.touch_down(kMouseFinger, p.x, p.y, before);
   } else if (phase == Phase::Move && mouse_down_) {
-    input_.touch_move(kMouseFinger, p.x, p.y);
+    input_.touch_move(kMouseFinger, p.x, p.y, before);
   } else if (phase == Phase::Up && mouse_down_) {
     mouse_down_ = false;
-    input_.touch_up(kMouseFinger);
+    input_.touch_up(kMouseFinger, before);
   }
 }
 
@@ -102,35 +108,35 @@ void PageEvents::set_css_size(double w, double h) {
 
 TouchPoint PageEvents::touch_point(double x, double y) const { return to_touch_space(x, y, css_w_, css_h_); }
 
-void PageEvents::finger_down(long browser_id, double x, double y) {
+void PageEvents::finger_down(long browser_id, double x, double y, double before) {
   if (fingers_.count(browser_id)) return;
   const int id = next_finger_++;
   fingers_[browser_id] = id;
   const TouchPoint p = touch_point(x, y);
-  input_.touch_down(id, p.x, p.y);
+  input_.touch_down(id, p.x, p.y, before);
 }
 
-void PageEvents::finger_move(long browser_id, double x, double y) {
+void PageEvents::finger_move(long browser_id, double x, double y, double before) {
   const auto it = fingers_.find(browser_id);
   if (it == fingers_.end()) return;
   const TouchPoint p = touch_point(x, y);
-  input_.touch_move(it->second, p.x, p.y);
+  input_.touch_move(it->second, p.x, p.y, before);
 }
 
-void PageEvents::finger_up(long browser_id) {
+void PageEvents::finger_up(long browser_id, double before) {
   const auto it = fingers_.find(browser_id);
   if (it == fingers_.end()) return;  // let go of when the page was hidden
-  input_.touch_up(it->second);
+  input_.touch_up(it->second, before);
   fingers_.erase(it);
 }
 
-void PageEvents::key(Key k, bool down) {
+void PageEvents::key(Key k, bool down, double before) {
   if (down) {
     if (!keys_down_.insert(k).second) return;
-    input_.key_down(k);
+    input_.key_down(k, before);
   } else {
     keys_down_.erase(k);
-    input_.key_up(k);
+    input_.key_up(k, before);
   }
 }
 

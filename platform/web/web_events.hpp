@@ -6,6 +6,7 @@
 // that html5.h's whole numbers would drop.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -27,11 +28,15 @@ class PageEvents {
   // Listens on the window for keys, focus and visibility.
   void attach();
   void set_css_size(double w, double h);
+  // Turns an event's own time (the page's clock, in seconds) into how long
+  // before the frame that applies it it came, so presses are timed from it.
+  void set_event_clock(std::function<double(double at)> frames_before) { frames_before_ = std::move(frames_before); }
 
-  // A finger of the touch screen, by the browser's identifier; a point in CSS pixels of the page.
-  void touch(Phase phase, long browser_id, double x, double y);
+  // A finger of the touch screen, by the browser's identifier; a point in CSS
+  // pixels of the page; `at_ms` the event's timeStamp (0 when not known).
+  void touch(Phase phase, long browser_id, double x, double y, double at_ms = 0);
   // The left mouse button, as one more finger.
-  void mouse(Phase phase, double x, double y);
+  void mouse(Phase phase, double x, double y, double at_ms = 0);
 
   // The browser's back button, seen by the page's history trick.
   void back_key();
@@ -49,16 +54,18 @@ class PageEvents {
   void back();
 
  private:
-  void finger_down(long browser_id, double x, double y);
-  void finger_move(long browser_id, double x, double y);
-  void finger_up(long browser_id);
-  void key(Key k, bool down);
+  void finger_down(long browser_id, double x, double y, double before);
+  void finger_move(long browser_id, double x, double y, double before);
+  void finger_up(long browser_id, double before);
+  void key(Key k, bool down, double before = 0);
+  double frames_before(double at_ms) const;
   void let_go(bool suspend);
   TouchPoint touch_point(double x, double y) const;
 
   friend struct PageEventHandlers;
 
   InputFeed input_;
+  std::function<double(double)> frames_before_;
   double css_w_ = screen::kWidth, css_h_ = screen::kHeight;
   std::map<long, int> fingers_;  // the browser's touch identifier to ours
   int next_finger_ = 1;          // 0 is the mouse

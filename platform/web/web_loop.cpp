@@ -24,6 +24,7 @@ WebLoop::WebLoop(const RunDesc& desc, Services& services, gl::Renderer* renderer
       pacer_(now_seconds, desc.song_music) {
   pacer_.set_latency(desc.latency);
   events_.attach();
+  events_.set_event_clock([this](double at) { return pacer_.frames_before_next(at); });
   services.sound.preload_effects();
 }
 

@@ -149,10 +149,11 @@ EMSCRIPTEN_KEEPALIVE void lajur_page_leaving() {
   if (g_page && g_page->loop) g_page->loop->page_leaving();
 }
 
-// phase: 0 down, 1 move, 2 up; a point in CSS pixels of the page.
-EMSCRIPTEN_KEEPALIVE void lajur_touch(int phase, double browser_id, double x, double y) {
+// phase: 0 down, 1 move, 2 up; a point in CSS pixels of the page; the event's timeStamp in ms.
+EMSCRIPTEN_KEEPALIVE void lajur_touch(int phase, double browser_id, double x, double y, double at_ms) {
   if (!g_page || !g_page->loop || phase < 0 || phase > 2) return;
-  g_page->loop->events().touch(static_cast<lajur::web::PageEvents::Phase>(phase), static_cast<long>(browser_id), x, y);
+  g_page->loop->events().touch(static_cast<lajur::web::PageEvents::Phase>(phase), static_cast<long>(browser_id), x, y,
+                               at_ms);
 }
 
 // A controller's input changed: 0 to 23 a button by its number, 24 to 27
@@ -166,9 +167,9 @@ EMSCRIPTEN_KEEPALIVE void lajur_pad(int input, int down) {
   g_page->loop->events().pad(key, down != 0);
 }
 
-EMSCRIPTEN_KEEPALIVE void lajur_mouse(int phase, double x, double y) {
+EMSCRIPTEN_KEEPALIVE void lajur_mouse(int phase, double x, double y, double at_ms) {
   if (!g_page || !g_page->loop || phase < 0 || phase > 2) return;
-  g_page->loop->events().mouse(static_cast<lajur::web::PageEvents::Phase>(phase), x, y);
+  g_page->loop->events().mouse(static_cast<lajur::web::PageEvents::Phase>(phase), x, y, at_ms);
 }
 
 // The state hook of the browser tests: see app/page_state.hpp.

@@ -8,7 +8,6 @@
 #include "core/catalogue.hpp"
 #include "core/globals.hpp"
 #include "core/layers.hpp"
-#include "core/messages.hpp"
 #include "core/saved_files.hpp"
 #include "menus/calibration_parts.hpp"
 #include "menus/menu_art.hpp"
@@ -150,7 +149,7 @@ void draw_texts(World& w, Instance&) {
     case Phase::TooFew:
       draw_text(w, kWhite, "Ketukan terlalu sedikit atau tidak tepat. Coba lagi.", kTextX, 360, "font4", kWrap);
       break;
-    case Phase::Unavailable: draw_text(w, kWhite, core::kMusicUnavailable, kTextX, 360, "font4", kWrap); break;
+    case Phase::Unavailable: draw_text(w, kWhite, kClicksUnavailable, kTextX, 360, "font4", kWrap); break;
   }
 }
 

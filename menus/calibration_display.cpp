@@ -10,7 +10,6 @@
 #include "core/calibration.hpp"
 #include "core/globals.hpp"
 #include "core/layers.hpp"
-#include "core/messages.hpp"
 #include "menus/calibration.hpp"
 #include "menus/calibration_parts.hpp"
 #include "menus/menu_art.hpp"
@@ -90,7 +89,7 @@ void draw_texts(World& w, Instance&) {
   const core::CalibrationScreen& c = core::globals(w).calibrating;
   draw_overlay_text(w, "KALIBRASI LAYAR", 40, 30, "font8");
   if (c.phase == Phase::Unavailable) {
-    draw_overlay_text(w, core::kMusicUnavailable, 40, 60, "font_loading", 560);
+    draw_overlay_text(w, kClicksUnavailable, 40, 60, "font_loading", 560);
     return;
   }
   draw_overlay_text(w, "Geser sampai fret kuning menyala tepat bersamaan dengan bunyi klik.", 40, 52, "font_loading",

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "core/calibration.hpp"
 #include "platform/engine/kind.hpp"
@@ -13,6 +14,10 @@ class World;
 }
 
 namespace lajur::menus::calibration {
+
+// When the click track cannot be had (on the page: offline, not kept).
+inline constexpr std::string_view kClicksUnavailable =
+    "Bunyi klik tidak bisa dimuat. Periksa koneksi internet Anda, lalu coba lagi.";
 
 // The nudges, in milliseconds, as their buttons stand left to right.
 inline constexpr std::array<double, 4> kNudges = {-10, -1, 1, 10};

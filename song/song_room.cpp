@@ -81,6 +81,8 @@ constexpr Colour kUnavailableColour = Colour::hex(0xFF8080), kUnavailablePlate =
 constexpr double kUnavailablePlateAlpha = 0.9;
 constexpr double kUnavailableX1 = 96, kUnavailableY1 = 140, kUnavailableX2 = 624, kUnavailableY2 = 206;
 constexpr double kUnavailableMargin = 20, kUnavailableTop = 10;
+// How long the word stays when the waiting at frame 300 found the music missing.
+constexpr int kUnavailableReadFrames = 180;
 
 void say_music_unavailable(Draw& d) {
   d.colour(kUnavailablePlate);
@@ -129,9 +131,20 @@ void remove_all(World& w, std::initializer_list<const char*> kinds) {
   for (const char* k : kinds) w.each(w.kind_id(k), [&](Instance& i) { w.destroy(i); });
 }
 
+void back_to_song_list(World& w) {
+  w.draw().set_3d(false);
+  w.goto_room("list_lagu");
+}
+
 // The intro, frame for frame: icons light up every 30 frames, a 120-frame
 // cycle, until the loading screen ends at frame 300 and the starter comes.
-KindDesc intro_controller(std::string name, std::string starter, bool sleep_chart_again) {
+// The loading screen lasts until the music can start at once: at frame 300
+// it waits, a frame at a time, with the icons going on, so that the rig
+// never runs without its music. A music that cannot be had is not played
+// silently: the loading screen says so, and the song list comes back, at
+// frame 300 or, when the waiting found it missing, after the word had time
+// to be read.
+KindDesc intro_controller(std::string name, std::string starter, std::string music, bool sleep_chart_again) {
   KindDesc d{.name = std::move(name), .visible = false};
   d.on_create = [](World& w, Instance& self) {
     w.set_timer(self, 0, 20);
@@ -156,13 +169,14 @@ KindDesc intro_controller(std::string name, std::string starter, bool sleep_char
     w.set_timer(self, 4, 10);
   };
   d.on_timer[4] = [](World& w, Instance& self) { w.set_timer(self, 0, 20); };
-  d.on_timer[5] = [starter = std::move(starter), sleep_chart_again](World& w, Instance& self) {
-    // A song whose music cannot be had is not played silently: the loading
-    // screen said so, and the song list comes back.
-    if (core::music_unavailable(w, w.room().slot)) {
-      w.draw().set_3d(false);
-      w.goto_room("list_lagu");
-      return;
+  d.on_timer[6] = [](World& w, Instance&) { back_to_song_list(w); };
+  d.on_timer[5] = [starter = std::move(starter), music = std::move(music), sleep_chart_again](World& w,
+                                                                                              Instance& self) {
+    const Availability ready = w.sound().availability(music);
+    if (ready == Availability::kLoading) return w.set_timer(self, 5, 1);
+    if (ready == Availability::kMissing) {
+      if (w.room_frame() == kLoadingFrames) return back_to_song_list(w);
+      return w.set_timer(self, 6, kUnavailableReadFrames);
     }
     remove_all(w, {"gitar1", "gitar2", "gitar3"});
     w.destroy(self);
@@ -200,12 +214,13 @@ void register_song_rooms(Registry& r) {
   // The generic start leaves the active flags as the last song room set them.
   r.add_creation_code("generic_song_room", [](World& w) { song_room_setup(w, false); });
   register_loading_screen(r);
+  register_music_unavailable(r);
   for (int s = 0; s < core::kPlayableCount; ++s) {
     const core::SongSlot& slot = core::slot(s);
-    r.add(intro_controller(std::string(slot.intro), std::string(slot.starter), false));
+    r.add(intro_controller(std::string(slot.intro), std::string(slot.starter), std::string(slot.music), false));
     r.add(starter(std::string(slot.starter), std::string(slot.music)));
   }
-  r.add(intro_controller("object276", "object277", true));
+  r.add(intro_controller("object276", "object277", "flame", true));
   r.add(starter("object277", "flame"));
 }
 

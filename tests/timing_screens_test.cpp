@@ -1,8 +1,8 @@
-// The calibration's two screens rendered for real (Mesa through SDL's
-// offscreen driver): every picture and font they use loads and each button
+// The screens of timing rendered for real (Mesa through SDL's offscreen
+// driver): the calibration's two parts. Every picture and font they use loads and each button
 // shows over its touch box. The same frames are the screenshots in docs/;
 // write them anew with
-//   LAJUR_WRITE_SCREENSHOTS=1 build/tests/lajur_tests --gtest_filter='CalibrationScreens*'
+//   LAJUR_WRITE_SCREENSHOTS=1 build/tests/lajur_tests --gtest_filter='TimingScreens*'
 #include <gtest/gtest.h>
 
 #if LAJUR_HAVE_DESKTOP
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kScreenW = 640, kScreenH = 960;
 
-class CalibrationScreens : public ::testing::Test {
+class TimingScreens : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     screen_ = std::make_unique<desktop::Offscreen>(kScreenW, kScreenH, core::asset_dir() + "/art");
@@ -33,7 +33,7 @@ class CalibrationScreens : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(screen_->ok()) << screen_->error(); }
 
   // Renders the frame the game has just drawn; every button of the room shows over its box.
-  gl::Image render_and_check_buttons() {
+  gl::Image render_and_check_buttons(int at_least = 5) {
     World& w = game.world();
     const gl::Image frame = screen_->render(game.draw(), w.view(), w.renders_3d());
     for (const std::string& r : screen_->renderer().reports()) ADD_FAILURE() << r;
@@ -50,7 +50,7 @@ class CalibrationScreens : public ::testing::Test {
       EXPECT_GT(brightness, 120) << w.kind_name(inst) << " does not show at (" << cx << ", " << cy << ")";
       ++buttons;
     });
-    EXPECT_GE(buttons, 5);
+    EXPECT_GE(buttons, at_least);
     return frame;
   }
   void write(const gl::Image& frame, const char* name) {
@@ -65,7 +65,7 @@ class CalibrationScreens : public ::testing::Test {
   static inline std::unique_ptr<desktop::Offscreen> screen_;
 };
 
-TEST_F(CalibrationScreens, TheTapsResultAndItsButtons) {
+TEST_F(TimingScreens, TheTapsResultAndItsButtons) {
   game.globals().give_start_values();
   ASSERT_TRUE(game.start(menus::kCalibrationRoom));
   // Taps 23 ms after each click, one 90 ms late.
@@ -84,7 +84,7 @@ TEST_F(CalibrationScreens, TheTapsResultAndItsButtons) {
   game.finish_frame();
 }
 
-TEST_F(CalibrationScreens, TheHighwayWithItsLitFret) {
+TEST_F(TimingScreens, TheHighwayWithItsLitFret) {
   game.globals().give_start_values();
   game.globals().calibrating.display_ms = 12;
   ASSERT_TRUE(game.start(menus::kDisplayCalibrationRoom));

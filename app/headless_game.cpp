@@ -66,7 +66,9 @@ std::string HeadlessGame::dump() const {
           else j.value(*v.text);
         });
       },
-      [&](headless::Json& j) { write_timing(j, session_.globals(), static_cast<long>(self.world().frame())); }};
+      [&](headless::Json& j) {
+        write_timing(j, session_.globals(), static_cast<long>(self.world().frame()), self.world().draw());
+      }};
   return headless::dump_frame(in);
 }
 

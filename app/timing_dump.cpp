@@ -1,8 +1,10 @@
 #include "app/timing_dump.hpp"
 
+#include "platform/headless/dump.hpp"
+
 namespace lajur::app {
 
-void write_timing(headless::Json& j, const core::Globals& g, long frame) {
+void write_timing(headless::Json& j, const core::Globals& g, long frame, const Draw& draw) {
   j.key("audio_offset_ms").value(g.calibration.audio_ms);
   j.key("display_offset_ms").value(g.calibration.display_ms);
   j.key("hits").begin_array();
@@ -27,6 +29,11 @@ void write_timing(headless::Json& j, const core::Globals& g, long frame) {
   j.key("histogram").begin_array();
   for (int n : s.histogram) j.value(static_cast<double>(n));
   j.end_array();
+  j.key("offer_ms").value(core::offset_worth_applying(s));
+  j.key("applied_ms");
+  if (g.timing.applied_ms) j.value(*g.timing.applied_ms);
+  else j.null();
+  headless::write_texts(j, draw, true);
 }
 
 }  // namespace lajur::app

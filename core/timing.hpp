@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace lajur::core {
@@ -37,6 +38,7 @@ struct TimingRecord {
   std::vector<TimedHit> hits;          // every tap-note and long-note hit, in order
   int missed = 0, removed = 0;         // notes the miss line caught, notes a removal key took
   int passed_unhit = 0;                // at the song's end: notes the frets had passed that nothing took yet
+  std::optional<double> applied_ms;    // the mean offset the result room added to the calibration
   void clear() { *this = TimingRecord{}; }
   std::vector<double> offsets_ms() const;
 };

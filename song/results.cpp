@@ -11,6 +11,7 @@
 #include "platform/draw/draw.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/sound/sound.hpp"
+#include "song/timing_panel.hpp"
 
 namespace lajur::song {
 
@@ -38,6 +39,7 @@ void draw_backdrop(World& w, Instance&) {
   d.colour(Colour{});
   d.background(counts ? "result_back_hitung" : "result_back", 0, 0);
   d.sprite("judul_hasil", 0, kHeadingX, kHeadingY);
+  draw_timing_panel(w);
 }
 
 KindDesc builder(const core::SongSlot& s) {
@@ -55,7 +57,10 @@ KindDesc builder(const core::SongSlot& s) {
       w.create(line, 0, 0);
       w.sound().play(sound, false, 0);
     };
-  d.on_timer[3] = [](World& w, Instance&) { w.create("back_berakhir", 0, 0); };
+  d.on_timer[3] = [](World& w, Instance&) {
+    w.create("back_berakhir", 0, 0);
+    offer_timing_offset(w);
+  };
   return d;
 }
 
@@ -95,6 +100,7 @@ void register_slot(Registry& r, int slot) {
 void register_results(Registry& r) {
   for (int s = 0; s < core::kPlayableCount; ++s) register_slot(r, s);
   r.add({.name = "latar_berakhir", .depth = core::kDepthRoomBack, .on_draw = draw_backdrop});
+  register_timing_panel(r);
   // The exit reacts to a touch over its picture: a button at (220, 380), 200 x 60.
   // It is the room's one focus too: Enter on it leaves as a touch does.
   KindDesc exit{.name = "back_berakhir",

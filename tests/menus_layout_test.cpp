@@ -380,6 +380,52 @@ TEST_F(MenusLayout, TheCalibrationScreenFitsAndNothingOverlapsInEveryPhase) {
   }
 }
 
+// The result room's timing panel with the widest figures a long chart can
+// give, and its offer: its texts on its plate, clear of each other, of the
+// histogram and of the specified texts; the offer left of the exit.
+TEST_F(MenusLayout, TheTimingPanelAndItsOfferFitInEveryResultRoom) {
+  for (const char* room : {"berakhir_buka_dikit", "berakhir_garuda"}) {
+    m.start(room);
+    core::TimingRecord& t = m.g().timing;
+    for (int i = 0; i < 9999; ++i) t.hits.push_back({0, 0, -240.0 + (i % 3)});
+    for (int i = 0; i < 9998; ++i) t.hits.push_back({0, 0, (i % 2) * 2.0});
+    for (int i = 0; i < 9997; ++i) t.hits.push_back({0, 0, 250.0 - (i % 3)});
+    m.g().dapat = m.g().tinggal = 99999;
+    m.frames(62);
+    std::vector<Item> items = drawn_items(m);
+    const auto panel =
+        std::find_if(items.begin(), items.end(), [](const Item& i) { return i.what.rfind("panel_waktu", 0) == 0; });
+    ASSERT_NE(panel, items.end()) << room;
+    const Rect plate = panel->boxes[0];
+    items.erase(panel);
+    const Rect bars{450, 104, 450 + 8 * 17 + 13, 131}, view{0, 0, 640, 480}, banner{0, 0, 320, 25};
+    for (const Item& i : items) {
+      EXPECT_TRUE(fully_inside(i, view)) << room << ": " << i.what << " leaves the view";
+      for (const Rect& b : i.boxes) {
+        EXPECT_FALSE(b.overlaps(banner)) << room << ": " << i.what << " lies under the banner";
+        EXPECT_FALSE(b.overlaps(bars)) << room << ": " << i.what << " over the histogram " << b;
+        EXPECT_TRUE(!b.overlaps(plate) || b.inside(plate)) << room << ": " << i.what << " runs off the panel " << b;
+      }
+    }
+    expect_nothing_overlaps(items);
+  }
+  // The offer, by the longest of its texts.
+  m.start("berakhir_garuda");
+  m.g().timing.clear();
+  for (int i = 0; i < 30; ++i) m.g().timing.hits.push_back({0, 0, -288});
+  m.frames(62);
+  ASSERT_EQ(m.count("terapkan_offset"), 1);
+  std::vector<Item> items = drawn_items(m);
+  const auto offer = std::find_if(items.begin(), items.end(),
+                                  [](const Item& i) { return i.what.find("Tambahkan") != std::string::npos; });
+  ASSERT_NE(offer, items.end());
+  for (const Rect& b : offer->boxes) EXPECT_TRUE(b.inside(Rect{0, 380, 218, 470})) << b;
+  items.erase(
+      std::remove_if(items.begin(), items.end(), [](const Item& i) { return i.what.rfind("panel_waktu", 0) == 0; }),
+      items.end());
+  expect_nothing_overlaps(items);
+}
+
 TEST_F(MenusLayout, TheSongListFitsAtTheTopOrTheBottomAndNothingOverlaps) {
   const auto top = content(screen("list_lagu", true));
   const Rect top_view = view_rect(m);

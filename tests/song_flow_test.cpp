@@ -270,7 +270,7 @@ TEST_F(SongFlow, ResultRoomsBuildTheirLinesAndOnlyBukaDikitShowsTheCounts) {
     g.advance_frame();
     std::map<std::string, std::pair<double, double>> at;
     for (const DrawCmd& cmd : g.draw().commands())
-      if (cmd.op == DrawOp::Text) at[std::string(g.draw().text_of(cmd))] = {cmd.a[0], cmd.a[1]};
+      if (cmd.op == DrawOp::Text && !cmd.read_out) at[std::string(g.draw().text_of(cmd))] = {cmd.a[0], cmd.a[1]};
     g.finish_frame();
     const core::SongSlot& s = core::slot(c.slot);
     EXPECT_EQ(at[std::string(s.title_text)], std::make_pair(s.title_x, 50.0));

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/catalogue.hpp"
+#include "core/saved_files.hpp"
 #include "core/timing.hpp"
 #include "platform/headless/script.hpp"
 #include "play/chart_placement.hpp"
@@ -142,6 +143,141 @@ TEST_F(TimingReadout, AKeyHeldDownEarlyIsTimedFromItsPress) {
   ASSERT_EQ(game.globals().timing.hits.size(), 1u);
   EXPECT_NEAR(game.globals().timing.hits[0].offset_ms, -19 * kFrame, 1e-9);
   EXPECT_EQ(game.globals().timing.hits[0].frame, 415);  // the boxes first overlap four frames ahead
+}
+
+// [SECTION] The result room's panel and its offer
+
+// Notes every 12 frames, each lane in turn, from room frame 419.
+std::vector<Note> steady_notes(int count) {
+  std::vector<Note> notes;
+  for (int i = 0; i < count; ++i) notes.push_back({i % 5, false, 419 + 12 * i});
+  return notes;
+}
+
+// Presses `late` frames after each note is reached (negative: early).
+std::string presses(const std::vector<Note>& notes, int late) {
+  static constexpr char kKeys[] = "ASDFG";
+  std::string script;
+  for (const Note& n : notes) {
+    script += std::to_string(n.reached + late) + " press " + kKeys[n.lane] + "\n";
+    script += std::to_string(n.reached + late + 3) + " release " + kKeys[n.lane] + "\n";
+  }
+  return script;
+}
+
+class TimingPanel : public TimingReadout {
+ protected:
+  // Plays the notes with the presses (at room frames) and runs into the
+  // result room until the exit has come.
+  std::string play_to_result(const std::vector<Note>& notes, const std::string& script) {
+    next = 0;
+    const int end = notes.back().reached + 20;
+    const long song_start = game.world().frame();
+    play(notes, end, script);
+    for (headless::ScriptAction& a : actions) a.frame += song_start;
+    run_to(song_start + end + 1);
+    EXPECT_EQ(game.world().room().name, "berakhir_garuda");
+    return run_to(game.world().frame() + 61);
+  }
+  int buttons() { return game.world().count(game.world().kind_id("terapkan_offset")); }
+  void tap_apply() {
+    // The button stands at (440, 385) to (610, 435) of the 640 x 480 room.
+    game.input().touch_down(0, 525, 820);
+    game.step();
+    game.input().touch_up(0);
+    game.step();
+  }
+};
+
+bool has_text(const std::string& dump, const std::string& text) {
+  return dump.find("{\"text\":\"" + text + "\"") != std::string::npos;
+}
+
+TEST_F(TimingPanel, ShowsTheFiguresUnderTheTimingKeyOnly) {
+  const std::vector<Note> notes = steady_notes(24);
+  const std::string dump = play_to_result(notes, presses(notes, 2));
+  const size_t timing = dump.find("\"timing\":");
+  ASSERT_NE(timing, std::string::npos);
+  const std::string game_part = dump.substr(0, timing), ours = dump.substr(timing);
+  for (const char* text : {"AKURASI 100%", "Cepat 0 · Tepat 0 · Lambat 24", "Rata-rata +33 ms · sebaran 0 ms",
+                           "Rata-rata 33 ms terlambat. Tambahkan ke kalibrasi?"}) {
+    EXPECT_TRUE(has_text(ours, text)) << text << "\n" << ours;
+    EXPECT_FALSE(has_text(game_part, text)) << text;
+  }
+  EXPECT_NE(ours.find("\"histogram\":[0,0,0,0,0,0,24,0,0]"), std::string::npos) << ours;
+  EXPECT_EQ(buttons(), 1);
+}
+
+TEST_F(TimingPanel, ARoomEnteredWithNoPlayShowsNoAccuracy) {
+  game.globals().give_start_values();
+  ASSERT_TRUE(game.start("berakhir_garuda"));
+  game.step(61);
+  game.advance_frame();
+  const std::string dump = game.dump();
+  game.finish_frame();
+  EXPECT_TRUE(has_text(dump, "AKURASI belum ada")) << dump;
+  EXPECT_EQ(buttons(), 0);
+}
+
+// Two frames late on every note: "Terapkan" adds the mean to the
+// calibration and saves it, and the same presses are then on time.
+TEST_F(TimingPanel, ApplyingTheMeanMakesTheSamePressesOnTime) {
+  const std::vector<Note> notes = steady_notes(24);
+  play_to_result(notes, presses(notes, 2));
+  game.globals().calibration.display_ms = 7;
+  tap_apply();
+  EXPECT_EQ(buttons(), 0);
+  EXPECT_NEAR(game.globals().calibration.audio_ms, 2 * kFrame, 1e-9);
+  EXPECT_TRUE(has_text(game.dump(), "Kalibrasi audio kini +33 ms."));
+  const core::Calibration saved = core::read_calibration(game.world());
+  EXPECT_NEAR(saved.audio_ms, 2 * kFrame, 1e-6);
+  EXPECT_EQ(saved.display_ms, 7);
+
+  play_to_result(notes, presses(notes, 2));
+  const core::TimingSummary again = core::summarise(game.globals().timing);
+  EXPECT_EQ(again.on_time, 24);
+  EXPECT_NEAR(again.steady.mean_ms, 0, 1e-6);
+  EXPECT_EQ(buttons(), 0);
+}
+
+// Only a play whose offsets agree, far enough from zero, over enough hits is worth applying.
+TEST_F(TimingPanel, NoOfferForAPlayOnTimeScatteredOrTooShort) {
+  struct Case {
+    const char* what;
+    int notes;
+    std::vector<int> lateness;  // frames, note by note in turn
+  };
+  const Case cases[] = {
+      {"on time", 24, {0}},
+      {"scattered", 24, {-1, 4, 0, 4}},
+      {"too few hits", 12, {2}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Note> notes = steady_notes(c.notes);
+    std::string script;
+    for (size_t i = 0; i < notes.size(); ++i) {
+      const int late = c.lateness[i % c.lateness.size()];
+      script += presses({notes[i]}, late);
+    }
+    const std::string dump = play_to_result(notes, script);
+    EXPECT_EQ(buttons(), 0) << c.what;
+    EXPECT_NE(dump.find("\"offer_ms\":0,"), std::string::npos) << c.what;
+    EXPECT_EQ(dump.find("Tambahkan ke kalibrasi?"), std::string::npos) << c.what;
+  }
+}
+
+TEST(TimingFigures, OutliersAreDroppedFromTheMeanAndTheOfferNeedsAgreement) {
+  std::vector<double> late(20, 30.0);
+  late.push_back(200);  // a press that met the wrong note
+  const core::SteadyOffsets s = core::steady_offsets(late);
+  EXPECT_EQ(s.kept, 20u);
+  EXPECT_EQ(s.dropped, 1u);
+  EXPECT_DOUBLE_EQ(s.mean_ms, 30);
+  core::TimingRecord r;
+  for (double o : late) r.hits.push_back({0, 0, o});
+  EXPECT_DOUBLE_EQ(core::offset_worth_applying(core::summarise(r)), 30);
+  r.hits.resize(19);  // too few once the outlier is gone
+  EXPECT_DOUBLE_EQ(core::offset_worth_applying(core::summarise(r)), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The screens of timing rendered for real (Mesa through SDL's offscreen
-// driver): the calibration's two parts. Every picture and font they use loads and each button
+// driver): the calibration's two parts and a result room with its timing
+// panel. Every picture and font they use loads and each button
 // shows over its touch box. The same frames are the screenshots in docs/;
 // write them anew with
 //   LAJUR_WRITE_SCREENSHOTS=1 build/tests/lajur_tests --gtest_filter='TimingScreens*'
@@ -14,6 +15,7 @@
 
 #include "core/assets.hpp"
 #include "core/calibration.hpp"
+#include "core/catalogue.hpp"
 #include "menus/calibration.hpp"
 #include "platform/desktop/offscreen.hpp"
 #include "platform/gl/images.hpp"
@@ -92,6 +94,25 @@ TEST_F(TimingScreens, TheHighwayWithItsLitFret) {
   while (game.world().frame() < 4 * 36 + 144) game.step();
   game.advance_frame();
   write(render_and_check_buttons(), "calibration_display");
+  game.finish_frame();
+}
+
+// A play of Buka Dikit Joss (the room that shows its counts too), its hits
+// mostly late by about two frames: the panel, its histogram and the offer.
+TEST_F(TimingScreens, AResultRoomWithItsTimingPanelAndTheOffer) {
+  game.globals().give_start_values();
+  core::TimingRecord& t = game.globals().timing;
+  const double offsets[] = {-17, 0, 12, 24, 28, 30, 31, 32, 33, 34, 35, 36, 38, 40, 45, 52, 70};
+  for (int i = 0; i < 212; ++i) t.hits.push_back({0, i % 5, offsets[i % 17] + (i % 3)});
+  t.missed = 11;
+  ASSERT_TRUE(game.start("berakhir_buka_dikit"));
+  game.globals().dapat = 212;
+  game.globals().tinggal = 11;
+  game.globals().score[static_cast<size_t>(core::slot_of_room("room_buka_dikit"))] = 123450;
+  while (game.world().room_frame() < 61) game.step();
+  ASSERT_EQ(game.world().count(game.world().kind_id("terapkan_offset")), 1);
+  game.advance_frame();
+  write(render_and_check_buttons(2), "result_timing");
   game.finish_frame();
 }
 

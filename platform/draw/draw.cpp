@@ -11,7 +11,7 @@ void Draw::begin_frame() {
   strings_.clear();
   colour_ = {};
   alpha_ = 1;
-  ortho_now_ = perspective_now_ = false;
+  ortho_now_ = perspective_now_ = read_out_ = false;
   wanted_ = recorded_ = {};
   motion_ = recorded_motion_ = 0;
   moving_.clear();
@@ -22,6 +22,7 @@ inline DrawCmd& Draw::push(DrawOp op) {
   DrawCmd& c = cmds_.emplace_back();
   c.op = op;
   c.space = ortho_now_ ? TextSpace::Overlay : TextSpace::Room;
+  c.read_out = read_out_;
   c.i = static_cast<std::int32_t>(colour_.rgb());
   c.alpha = static_cast<float>(alpha_);
   return c;

@@ -59,6 +59,7 @@ enum class DrawOp : std::uint8_t {
 struct DrawCmd {
   DrawOp op;
   TextSpace space = TextSpace::Room;
+  bool read_out = false;  // drawn by one of our read-outs, beside the game's own texts
   std::int32_t i = 0;
   float a[13] = {};                      // room and overlay coordinates need no more precision
   std::uint32_t text = 0, text_len = 0;  // into the frame's string store
@@ -104,6 +105,9 @@ class Draw {
     wanted_.identity = false;
   }
   void reset_transform() { wanted_.identity = true; }
+  // What is drawn until it is turned off again belongs to a read-out of ours
+  // (the state dump lists its texts apart from the game's).
+  void read_out(bool on) { read_out_ = on; }
 
   // Shapes.
   void box(Vec3 c1, Vec3 c2, int texture, double repeat_h = 1, double repeat_v = 1);
@@ -145,7 +149,7 @@ class Draw {
   std::string strings_;
   Colour colour_;
   double alpha_ = 1;
-  bool ortho_now_ = false, perspective_now_ = false;
+  bool ortho_now_ = false, perspective_now_ = false, read_out_ = false;
   double motion_ = 0, recorded_motion_ = 0;  // the drawing instance's, and that of the transform in force
   std::vector<Moving> moving_;
   void note_moving();

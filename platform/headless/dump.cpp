@@ -29,11 +29,12 @@ void write_instances(Json& j, World& w) {
   j.end_array();
 }
 
-void write_texts(Json& j, World& w) {
+}  // namespace
+
+void write_texts(Json& j, const Draw& d, bool read_outs) {
   j.key("texts").begin_array();
-  const Draw& d = w.draw();
   for (const DrawCmd& c : d.commands()) {
-    if (c.op != DrawOp::Text) continue;
+    if (c.op != DrawOp::Text || c.read_out != read_outs) continue;
     j.begin_object();
     j.key("text").value(d.text_of(c));
     j.key("x").value(c.a[0]).key("y").value(c.a[1]);
@@ -44,6 +45,8 @@ void write_texts(Json& j, World& w) {
   }
   j.end_array();
 }
+
+namespace {
 
 void write_device(Json& j, const DumpInputs& in) {
   j.key("sounds").begin_array();
@@ -96,7 +99,7 @@ std::string dump_frame(const DumpInputs& in) {
   j.end_object();
   write_instances(j, w);
   write_device(j, in);
-  write_texts(j, w);
+  write_texts(j, w.draw(), false);
   if (in.timing) {
     j.key("timing").begin_object();
     in.timing(j);

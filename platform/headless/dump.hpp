@@ -10,8 +10,9 @@
 #include "platform/headless/json.hpp"
 
 namespace lajur {
+class Draw;
 class World;
-}
+}  // namespace lajur
 
 namespace lajur::headless {
 
@@ -25,5 +26,8 @@ struct DumpInputs {
 };
 
 std::string dump_frame(const DumpInputs& in);
+// The frame's "texts": the game's own, or those of our read-outs (which go
+// under the read-out's own key, so that the game's dump stays as it was).
+void write_texts(Json& j, const Draw& d, bool read_outs);
 
 }  // namespace lajur::headless

@@ -35,6 +35,7 @@ int run_desktop(const Options& o) {
   if (o.sync_stats) d.game.shown = [&](const PictureShown& p) { sync.picture_shown(session->world(), *sound, p); };
   d.game.quit = [&] { session->quit(); };
   d.game.cleanup = [&] { session.reset(); };
+  d.game.latency = [&] { return session->output_latency(); };
   const int code = desktop::run(d);
   if (o.sync_stats && !sync.report().empty()) std::cerr << sync.report() << "\n";
   return code;

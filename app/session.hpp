@@ -65,6 +65,10 @@ class Session {
   // Every song's music, and the calibration's click track: what a front
   // end's clock follows while it plays, and the web fetches as music.
   static std::vector<std::string> song_music();
+  // What a real front end's clock and pictures take from the calibration:
+  // the display offset. The audio offset is the game's own, the same on
+  // every front end and headless: a song room starts its rig back by it.
+  OutputLatency output_latency() const { return {0, globals_.calibration.display_ms / 1000}; }
 
   World& world() { return world_; }
   core::Globals& globals() { return globals_; }

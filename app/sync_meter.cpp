@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/catalogue.hpp"
+#include "core/globals.hpp"
 #include "platform/engine/world.hpp"
 #include "play/chart_placement.hpp"
 #include "play/lanes.hpp"
@@ -78,7 +79,11 @@ void SyncMeter::picture_shown(World& w, const Sound& sound, const PictureShown& 
   // Where the picture drew the rig, and when in the music that place is meant to be heard.
   const double drawn_x = fret->x + fret->speed * picture.frames_ahead;
   const double meant = (drawn_x - play::kFretX) / play::kUnitsPerSecond;
-  samples_.push_back({heard, heard - meant, picture.shown_at - picture.expected_at, picture.held_back});
+  // With the player's offsets the rig runs back by the audio one and is drawn
+  // ahead by the display one: that is where it belongs for them.
+  const core::Calibration& offsets = core::globals(w).calibration;
+  const double belongs = heard - offsets.audio_ms / 1000 + offsets.display_ms / 1000;
+  samples_.push_back({heard, belongs - meant, picture.shown_at - picture.expected_at, picture.held_back});
 }
 
 SyncMeter::Summary SyncMeter::summary() const {

@@ -62,6 +62,7 @@ web::RunDesc describe(const Options& o, PageGame& g) {
     return picture;
   };
   d.game.shown = [&g](const PictureShown& p) { g.sync.picture_shown(g.session->world(), *g.sound, p); };
+  d.game.latency = [&g] { return g.session->output_latency(); };
   d.game.quit = [&g] {
     g.ended = true;
     g.session->quit();

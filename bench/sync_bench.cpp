@@ -3,7 +3,8 @@
 // playing): whole songs, each picture against the music heard after its
 // buffer swap (--sync-stats), with and without late drawing (--slow-draw 20:
 // every fourth picture 20 ms late), and the process's peak memory; a song of
-// our own in six stems too (the stems in the data folder's music/). Prints
+// our own in six stems too (the stems in the data folder's music/), and the
+// first song again with a player's audio and display offsets. Prints
 // the medians over the runs and the targets beside them.
 // Usage: sync_bench [--runs N] [--song MUSIC]
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if LAJUR_HAVE_SDL_SOUND
@@ -36,6 +38,8 @@ constexpr double kFrameMs = 1000.0 / 60;
 constexpr double kMedianTargetMs = 4;
 constexpr double kMemoryTargetMb = 110;
 constexpr int kIntroFrames = 320;  // the rig leaves the frets in room frame 320
+// A player's calibration, as a desktop with a slow sound card and a slow screen might give.
+constexpr std::pair<int, int> kOffsets = {40, 25};
 
 struct Figures {
   double on_largest = 0, on_median = 0, on_p99 = 0, drift = 0;
@@ -63,7 +67,9 @@ void read_report(const std::string& out, Figures* f) {
 }
 
 // One whole song in the desktop game; its report and its peak memory.
-Figures play(const std::string& room, long frames, int slow_ms, const std::string& data_dir) {
+// `offsets`: the player's audio and display offsets, in milliseconds.
+Figures play(const std::string& room, long frames, int slow_ms, const std::string& data_dir,
+             const std::pair<int, int>& offsets = {0, 0}) {
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t child = fork();
@@ -74,8 +80,10 @@ Figures play(const std::string& room, long frames, int slow_ms, const std::strin
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::string f = std::to_string(frames), s = std::to_string(slow_ms);
+    const std::string audio = std::to_string(offsets.first), display = std::to_string(offsets.second);
     execl(LAJUR_BINARY, LAJUR_BINARY, "--data-dir", data_dir.c_str(), "--room", room.c_str(), "--autoplay", "--frames",
-          f.c_str(), "--slow-draw", s.c_str(), "--sync-stats", static_cast<char*>(nullptr));
+          f.c_str(), "--slow-draw", s.c_str(), "--sync-stats", "--audio-offset", audio.c_str(), "--display-offset",
+          display.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -145,10 +153,11 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "sync_bench: the songs' music is not built\n");
     return 2;
   }
-  std::vector<Figures> plain, slow, stems;
+  std::vector<Figures> plain, slow, stems, offset;
   for (int r = 0; r < runs; ++r) {
-    test::TempDir one, late, six;
+    test::TempDir one, late, six, calibrated;
     plain.push_back(play(std::string(core::slot(slot).song_room), frames, 0, one.str()));
+    offset.push_back(play(std::string(core::slot(slot).song_room), frames, 0, calibrated.str(), kOffsets));
     slow.push_back(play(std::string(core::slot(slot).song_room), frames, 20, late.str()));
     fs::create_directories(six.path() / "music");
     fs::copy(stems_dir, six.path() / "music" / stems_music);
@@ -161,6 +170,10 @@ int run(int argc, char** argv) {
   print((music + ", one stem").c_str(), plain, false);
   print((music + ", one stem, every fourth picture 20 ms late").c_str(), slow, true);
   print((stems_music + ", six stems streamed together").c_str(), stems, false);
+  print((music + ", one stem, offsets " + std::to_string(kOffsets.first) + " ms audio and " +
+         std::to_string(kOffsets.second) + " ms display (the rig where it belongs for them)")
+            .c_str(),
+        offset, false);
   return 0;
 }
 

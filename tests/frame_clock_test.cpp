@@ -273,6 +273,22 @@ TEST_F(Placing, APictureIsPlacedForTheMomentItUsuallyTakesToShow) {
   EXPECT_EQ(p.held_back, 0);
 }
 
+// The game's display offset, asked after each logic frame, places what moves
+// further ahead by as long as the picture takes to reach the eye.
+TEST_F(Placing, TheDisplayOffsetPlacesPicturesForWhenTheyAreSeen) {
+  double display = 0.010;
+  game.latency = [&display] { return OutputLatency{0, display}; };
+  for (int i = 1; i <= 30; ++i) {
+    now = 50 + i / 60.0 + 1e-9;
+    round(0.004);
+  }
+  EXPECT_NEAR(told.back().frames_ahead, (0.004 + 0.010) * 60, 1e-6);
+  display = 0;  // the player calibrated again
+  now = 50 + 31 / 60.0 + 1e-9;
+  round(0.004);
+  EXPECT_NEAR(told.back().frames_ahead, 0.004 * 60, 1e-6);
+}
+
 TEST_F(Placing, APictureHeldBackIsCountedSoAndDoesNotMoveTheOthers) {
   for (int i = 0; i < 40; ++i) {
     now += 1.0 / 60;

@@ -57,6 +57,20 @@ TEST_F(Metering, ARigPlacedAheadShowsAheadOfTheMusic) {
   EXPECT_NEAR(s.on_time.largest_ms, kFrameMs / 2, 1e-6);
 }
 
+// A player's offsets: the rig runs back by the audio one and each picture is
+// placed ahead by the display one, which is where it belongs for them.
+TEST_F(Metering, WithThePlayersOffsetsTheRigWhereItBelongsHasNoGap) {
+  f.game().globals().calibration = {50, 20};
+  ASSERT_TRUE(f.game().start("room_garuda"));
+  f.game().step(400);
+  const double ahead = 0.020 / kFrame;
+  show(60, [ahead](long frame, double now) { return PictureShown{frame, now, now, ahead, 0}; });
+  EXPECT_NEAR(meter.summary().on_time.largest_ms, 0, 1e-4);
+  // Placed as if there were no display offset, it is that much behind.
+  show(60, [](long frame, double now) { return PictureShown{frame, now, now, 0, 0}; });
+  EXPECT_NEAR(meter.summary().on_time.largest_ms, 20, 1e-4);
+}
+
 TEST_F(Metering, LatePicturesAreCountedApartFromThoseOnTime) {
   // Every fourth picture held back 20 ms on purpose, and one stalled by 50 ms;
   // the music heard moved on while a late picture waited (the headless

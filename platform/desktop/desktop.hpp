@@ -17,7 +17,6 @@ struct RunDesc {
   std::vector<std::string> song_music;  // the sounds the clock follows while they play
   long frames = -1;                     // stop after this many logic frames; -1: when the game quits
   double slow_draw_ms = 0;              // every fourth picture takes this much longer
-  OutputLatency latency;                // the player's hardware's, as calibrated
   FrontEndCallbacks game;
 };
 

@@ -62,7 +62,6 @@ class Loop {
         renderer_(renderer),
         pump_(d.game.event),
         pacer_(now_seconds, d.song_music) {
-    pacer_.set_latency(d.latency);
     int w = 0, h = 0;
     window.size_in_points(&w, &h);
     pump_.set_window_size(w, h);

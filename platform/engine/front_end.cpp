@@ -19,6 +19,7 @@ FramePacer::FramePacer(FrameClock::TimeSource now, std::vector<std::string> song
 FramePicture FramePacer::logic_frame(const FrontEndCallbacks& game, const Sound& sound, HouseDevice& device) {
   const double started = clock_.now();
   const FramePicture picture = game.frame();
+  if (game.latency) set_latency(game.latency());
   music_.after_frame(sound, frames_, clock_);
   ++frames_;
   const double cost = clock_.now() - started + render_seconds_;

@@ -68,6 +68,9 @@ struct FrontEndCallbacks {
   std::function<void()> quit;
   // The services go after this: what was built on them must go first. May be empty.
   std::function<void()> cleanup;
+  // The player's latency as calibrated, asked after every logic frame (the
+  // calibration may change it while the game runs); may be empty: none.
+  std::function<OutputLatency()> latency;
 };
 
 // The pace of a real front end's loop: logic frames at 60 a second on the

@@ -18,7 +18,6 @@ struct RunDesc {
   std::string data_dir;                 // the saved files, kept in IndexedDB
   std::vector<std::string> song_music;  // fetched from the site's music/; the clock follows them
   double slow_draw_ms = 0;              // every fourth picture takes this much longer
-  OutputLatency latency;                // the player's hardware's, as calibrated
   FrontEndCallbacks game;
   // The browser tests' hooks: the game's state as JSON, and every instance of a kind.
   std::function<std::string()> state;

@@ -22,7 +22,6 @@ WebLoop::WebLoop(const RunDesc& desc, Services& services, gl::Renderer* renderer
       canvas_(canvas),
       events_(desc.game.event),
       pacer_(now_seconds, desc.song_music) {
-  pacer_.set_latency(desc.latency);
   events_.attach();
   events_.set_event_clock([this](double at) { return pacer_.frames_before_next(at); });
   services.sound.preload_effects();

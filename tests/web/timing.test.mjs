@@ -1,7 +1,8 @@
 // Music always under the notes, in a phone's browser: a song whose music
 // comes over a slow network (Chromium's "Fast 3G", through a CDP session)
-// holds its loading screen until the music can start and starts its rig with
-// it; a music whose request fails says so and leads back to the song list.
+// holds its loading screen until the music can start, starts its rig with
+// it and keeps it on the music (by the sync meter); a music whose request
+// fails says so and leads back to the song list.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -73,9 +74,29 @@ describe('music always under the notes', () => {
     assert.ok(loadedAt > 330, `the music came late, at room frame ${loadedAt}`);
     assert.equal(moved.state.audio.voices[kSong].state, 'playing');
     const startGapMs = (moved.state.audio.voices[kSong].position - (moved.fret.x - kFretX) / kUnitsPerSecond) * 1000;
-    assert.ok(Math.abs(startGapMs) < 3 * kFrameMs, `the rig started ${startGapMs.toFixed(1)} ms off the music`);
+    // Until the music clock has found the heard music, they differ by its output latency at most.
+    const latencyMs = moved.state.audio.latency * 1000;
+    assert.ok(Math.abs(startGapMs) < 3 * kFrameMs + latencyMs,
+              `the rig started ${startGapMs.toFixed(1)} ms off the music (output latency ${latencyMs.toFixed(1)} ms)`);
 
     await game.cdp.send('Network.emulateNetworkConditions', { ...kFast3G, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+
+    // By the sync meter, the pictures shown on time stay within a frame of
+    // the music heard then, through the song's first minute.
+    // Looked at once a second: reading the page's state is itself a load.
+    let minute = await game.state();
+    for (const started = Date.now(); !(minute.audio.voices[kSong]?.position >= 60); minute = await game.state()) {
+      assert.ok(Date.now() - started < 120000, `the song stood at ${minute.audio.voices[kSong]?.position} s`);
+      await game.page.waitForTimeout(1000);
+    }
+    const on = minute.sync.on_time;
+    console.log(`# a minute on Fast 3G: ${on.pictures} pictures on time, gap largest ${on.largest_ms.toFixed(2)} ms, ` +
+                `median ${on.median_ms.toFixed(2)} ms, 99th percentile ${on.p99_ms.toFixed(2)} ms; ${minute.sync.stalled.pictures} stalled`);
+    assert.ok(on.pictures > 60 * 10, `only ${on.pictures} pictures were measured`);
+    // Headless Chromium on a busy machine now and then shows one picture
+    // late by more than its lateness says: the bound is on nearly all.
+    assert.ok(on.p99_ms < kFrameMs, `the 99th percentile picture was ${on.p99_ms.toFixed(1)} ms off the music`);
+    assert.ok(on.largest_ms < 2 * kFrameMs, `an on-time picture was ${on.largest_ms.toFixed(1)} ms off the music`);
     await finish(game);
   });
 

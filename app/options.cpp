@@ -67,7 +67,6 @@ std::string usage() {
          "  --audio-offset MS   taps land MS milliseconds after the sound they answer (instead of the\n"
          "                      calibration's; -300 to 300)\n"
          "  --display-offset MS pictures reach the eye MS milliseconds after they are shown (likewise)\n"
-         "  --help              show this help\n";
          "  --help              show this help\n"
          "script actions: press KEY, release KEY, touch-down ID X Y, touch-move ID X Y, touch-up ID,\n"
          "  wheel STEPS (positive scrolls down), suspend, network on|off, answer ok|cancel, autoplay on|off\n"

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "core/catalogue.hpp"
+#include "core/focus.hpp"
 #include "core/globals.hpp"
 #include "core/layers.hpp"
 #include "core/saved_files.hpp"
@@ -22,7 +24,26 @@ namespace calibration {
 
 using Phase = core::CalibrationScreen::Phase;
 
+namespace {
+std::vector<ButtonDesc>& buttons_made() {
+  static std::vector<ButtonDesc> made;
+  return made;
+}
+}  // namespace
+
+void shown_buttons(World& w, core::FocusItems& items) {
+  std::vector<Instance*> shown;
+  for (const ButtonDesc& b : buttons_made())
+    if (b.shown(w)) w.each(w.kind_id(b.name), [&](Instance& i) { shown.push_back(&i); });
+  std::stable_sort(shown.begin(), shown.end(), [&](Instance* a, Instance* b) {
+    const Box ba = w.bounds(*a), bb = w.bounds(*b);
+    return ba.y1 < bb.y1 || (ba.y1 == bb.y1 && ba.x1 < bb.x1);
+  });
+  for (Instance* i : shown) items.push_back(core::tap_item(w, *i));
+}
+
 KindDesc button(const ButtonDesc& b) {
+  buttons_made().push_back(b);
   // Over the highway, a button draws above the play overlay's frame.
   KindDesc d{.name = b.name,
              .box = Box{0, 0, b.w, b.h},
@@ -208,6 +229,8 @@ void register_calibration(Registry& r) {
          .on_key_pressed = {{Key::Back, [](World& w, Instance&) { leave(w); }}}});
   register_buttons(r);
   register_display_part(r);
+  r.add(screen_focus("fokus_kalibrasi", {.list = shown_buttons}));
+  r.add(screen_focus("fokus_kalibrasi_layar", {.list = shown_buttons, .overlay = true}));
   // The way in, on the settings screen.
   KindDesc entry = picture_button("tombol_kalibrasi", "btn_kalibrasi", 260, 60);
   entry.on_touch_released = [](World& w, Instance&) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/calibration.hpp"
+#include "core/focus.hpp"
 #include "platform/engine/kind.hpp"
 
 namespace lajur {
@@ -36,6 +37,8 @@ struct ButtonDesc {
   void (*act)(World&, int frame) = nullptr;
 };
 KindDesc button(const ButtonDesc& b);
+// What the focus moves over: the buttons shown now, top to bottom, left to right.
+void shown_buttons(World& w, core::FocusItems& items);
 
 // "+23 ms", "-4 ms", "0 ms".
 std::string signed_ms(double ms);

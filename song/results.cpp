@@ -102,7 +102,8 @@ void register_results(Registry& r) {
   r.add({.name = "latar_berakhir", .depth = core::kDepthRoomBack, .on_draw = draw_backdrop});
   register_timing_panel(r);
   // The exit reacts to a touch over its picture: a button at (220, 380), 200 x 60.
-  // It is the room's one focus too: Enter on it leaves as a touch does.
+  // It holds the room's focus too: Enter on it leaves as a touch does, and
+  // on the timing panel's offer applies it.
   KindDesc exit{.name = "back_berakhir",
                 .box = Box{220, 380, 420, 440},
                 .depth = core::kDepthRoomItem,
@@ -114,9 +115,7 @@ void register_results(Registry& r) {
                     },
                 .on_touch_held = leave_for_song_list,
                 .on_key_released = {{Key::Back, leave_for_song_list}}};
-  core::add_focus(exit, {.list = [](World& w, core::FocusItems& items) {
-                    if (Instance* self = w.first(w.kind_id("back_berakhir"))) items.push_back(core::tap_item(w, *self));
-                  }});
+  core::add_focus(exit, {.list = core::buttons_in_reading_order});
   r.add(std::move(exit));
 }
 

@@ -214,7 +214,6 @@ void register_song_rooms(Registry& r) {
   // The generic start leaves the active flags as the last song room set them.
   r.add_creation_code("generic_song_room", [](World& w) { song_room_setup(w, false); });
   register_loading_screen(r);
-  register_music_unavailable(r);
   for (int s = 0; s < core::kPlayableCount; ++s) {
     const core::SongSlot& slot = core::slot(s);
     r.add(intro_controller(std::string(slot.intro), std::string(slot.starter), std::string(slot.music), false));

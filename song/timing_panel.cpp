@@ -58,8 +58,8 @@ void draw_histogram(Draw& d, const core::TimingSummary& s) {
   d.colour(kDim);
   d.rect(kBarsX, kBarsBottom, kBarsX + kBarStep * (core::TimingSummary::kHistogramBins - 1) + kBarWidth,
          kBarsBottom + 1);
-  d.text("cepat", kBarsX, kBarsBottom - kBarsHeight - 11, "font_waktu");
-  d.text("lambat", kBarsX + kBarStep * 5 + 4, kBarsBottom - kBarsHeight - 11, "font_waktu");
+  d.text("cepat", kBarsX, kBarsBottom - kBarsHeight - 12, "font_waktu");
+  d.text("lambat", kBarsX + kBarStep * 4 + 6, kBarsBottom - kBarsHeight - 12, "font_waktu");
 }
 
 void draw_offer(World& w, Draw& d, const core::TimingSummary& s) {
@@ -101,10 +101,10 @@ void draw_timing_panel(World& w) {
   char line[128];
   std::snprintf(line, sizeof line, "Cepat %d · Tepat %d · Lambat %d", s.early, s.on_time, s.late);
   d.colour(kDim);
-  d.text(line, kTextX, 112, "debug");
+  d.text(line, kTextX, 112, "font_waktu");
   std::snprintf(line, sizeof line, "Rata-rata %s · sebaran %ld ms", signed_ms(s.steady.mean_ms).c_str(),
                 std::lround(s.steady.spread_ms));
-  d.text(line, kTextX, 127, "debug");
+  d.text(line, kTextX, 127, "font_waktu");
   draw_histogram(d, s);
   draw_offer(w, d, s);
   d.read_out(false);

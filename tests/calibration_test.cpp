@@ -18,6 +18,7 @@
 #include "core/saved_files.hpp"
 #include "core/timing.hpp"
 #include "menus/calibration.hpp"
+#include "menus/calibration_parts.hpp"
 #include "platform/headless/script.hpp"
 #include "platform/ini/ini.hpp"
 #include "platform/ini/placed.hpp"
@@ -198,8 +199,27 @@ TEST_F(Calibration, AcceptingStoresBothOffsetsAndTheHighwayPartSavesTheDisplayOf
 TEST_F(Calibration, TheSettingsScreenLeadsToIt) {
   enter("room_setting");
   game.step(2);
-  touch(320, 766);
+  touch(470, 780);  // KALIBRASI, right of KONTROL
   EXPECT_EQ(world.room().name, menus::kCalibrationRoom);
+}
+
+// A player on the keyboard or a controller: the focus goes over the buttons
+// shown, and Enter on the first of the result's (the biggest step down) nudges.
+TEST_F(Calibration, TheFocusGoesOverTheButtonsShownOnly) {
+  enter();
+  game.step(2);
+  core::FocusItems items;
+  menus::calibration::shown_buttons(world, items);
+  EXPECT_TRUE(items.empty()) << "nothing to choose while the taps are counted";
+  for (int k = 0; k < 16; ++k) tap(k, 30);
+  ASSERT_EQ(screen().phase, core::CalibrationScreen::Phase::Result);
+  menus::calibration::shown_buttons(world, items);
+  EXPECT_EQ(items.size(), 6u) << "four nudges, retry and accept";
+  game.input().key_down(Key::Enter);
+  game.step();
+  game.input().key_up(Key::Enter);
+  game.step();
+  EXPECT_NEAR(screen().audio_ms, 20, 1e-9);
 }
 
 TEST_F(Calibration, TheBackKeyLeadsToTheSettingsAndStoresNothing) {

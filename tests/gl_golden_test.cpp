@@ -261,7 +261,7 @@ TEST_P(SongScreens, PlayFlippedForTheLeftHand) {
 
 // A song whose music cannot be had: the loading screen says so.
 TEST_P(SongScreens, LoadingWithNoMusic) {
-  game().sound().set_unavailable("garuda_pancasila");
+  game().sound().set_availability("garuda_pancasila", Availability::kMissing);
   ASSERT_TRUE(game().start("room_garuda"));
   run_to(230);
   game().advance_frame();

@@ -64,7 +64,8 @@ TEST(InputTiming, AFingersTimeIsItsEventOfThisFrame) {
 }
 
 TEST(InputTiming, EventsThatWaitAFrameHappenedAFrameFurtherBack) {
-  // Two taps of one finger within a frame: the lift, and the touch after it, wait for the next frame.
+  // Two taps of one finger within a frame: the lift waits for the next
+  // frame, and the touch after it for the one after that.
   Input in;
   in.touch_down(4, 100, 100, 0.5);
   in.touch_up(4, 0.4);
@@ -73,10 +74,12 @@ TEST(InputTiming, EventsThatWaitAFrameHappenedAFrameFurtherBack) {
   ASSERT_EQ(in.fingers().size(), 1u);
   EXPECT_DOUBLE_EQ(in.fingers()[0].at, -0.5);
   in.begin_frame();
-  ASSERT_EQ(in.fingers().size(), 2u);
+  ASSERT_EQ(in.fingers().size(), 1u);
   EXPECT_TRUE(in.fingers()[0].went_up);
-  EXPECT_TRUE(in.fingers()[1].went_down);
-  EXPECT_DOUBLE_EQ(in.fingers()[1].at, -1.3);
+  in.begin_frame();
+  ASSERT_EQ(in.fingers().size(), 1u);
+  EXPECT_TRUE(in.fingers()[0].went_down);
+  EXPECT_DOUBLE_EQ(in.fingers()[0].at, -2.3);
 }
 
 }  // namespace

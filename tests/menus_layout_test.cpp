@@ -387,6 +387,7 @@ TEST_F(MenusLayout, TheTimingPanelAndItsOfferFitInEveryResultRoom) {
   for (const char* room : {"berakhir_buka_dikit", "berakhir_garuda"}) {
     m.start(room);
     core::TimingRecord& t = m.g().timing;
+    t.clear();
     for (int i = 0; i < 9999; ++i) t.hits.push_back({0, 0, -240.0 + (i % 3)});
     for (int i = 0; i < 9998; ++i) t.hits.push_back({0, 0, (i % 2) * 2.0});
     for (int i = 0; i < 9997; ++i) t.hits.push_back({0, 0, 250.0 - (i % 3)});
@@ -398,6 +399,7 @@ TEST_F(MenusLayout, TheTimingPanelAndItsOfferFitInEveryResultRoom) {
     ASSERT_NE(panel, items.end()) << room;
     const Rect plate = panel->boxes[0];
     items.erase(panel);
+    items.erase(std::remove_if(items.begin(), items.end(), [](const Item& i) { return i.backdrop; }), items.end());
     const Rect bars{450, 104, 450 + 8 * 17 + 13, 131}, view{0, 0, 640, 480}, banner{0, 0, 320, 25};
     for (const Item& i : items) {
       EXPECT_TRUE(fully_inside(i, view)) << room << ": " << i.what << " leaves the view";
@@ -531,7 +533,7 @@ TEST_F(MenusLayout, TheFocusRingOnEverySongRowPassesUnderTheGenreHeadings) {
 // A song whose music cannot be had: the loading screen's message lies on a
 // plate of its own inside the screen, clear of every other text.
 TEST_F(MenusLayout, TheLoadingScreensMessageLiesOnItsPlateClearOfTheOtherTexts) {
-  m.game().sound().set_unavailable("garuda_pancasila");
+  m.game().sound().set_availability("garuda_pancasila", Availability::kMissing);
   m.start("room_garuda");
   m.frames(200);
   const std::vector<Item> items = drawn_items(m);

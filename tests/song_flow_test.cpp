@@ -76,7 +76,7 @@ TEST_F(SongFlow, SetUpMarksTheSongActiveAndClearsThePlay) {
 // opened) is not played silently: the loading screen says so, and at its
 // end the song list comes back instead of the rig.
 TEST_F(SongFlow, ASongWhoseMusicCannotBeHadSaysSoAndLeadsBackToTheList) {
-  game.sound().set_unavailable("garuda_pancasila");
+  game.sound().set_availability("garuda_pancasila", Availability::kMissing);
   ASSERT_TRUE(game.start("room_garuda"));
   auto says_so = [&] {
     for (const DrawCmd& c : game.draw().commands())

@@ -240,6 +240,22 @@ TEST_F(TimingPanel, ApplyingTheMeanMakesTheSamePressesOnTime) {
   EXPECT_EQ(buttons(), 0);
 }
 
+// From the keyboard (or a controller): the focus moves from the exit to the
+// offer, and Enter applies it as a tap does.
+TEST_F(TimingPanel, TheFocusReachesTheOfferAndEnterAppliesIt) {
+  const std::vector<Note> notes = steady_notes(24);
+  play_to_result(notes, presses(notes, 2));
+  for (Key k : {Key::Right, Key::Enter}) {
+    game.input().key_down(k);
+    game.step();
+    game.input().key_up(k);
+    game.step();
+  }
+  EXPECT_EQ(game.world().room().name, "berakhir_garuda");
+  EXPECT_EQ(buttons(), 0);
+  EXPECT_NEAR(game.globals().calibration.audio_ms, 2 * kFrame, 1e-9);
+}
+
 // Only a play whose offsets agree, far enough from zero, over enough hits is worth applying.
 TEST_F(TimingPanel, NoOfferForAPlayOnTimeScatteredOrTooShort) {
   struct Case {

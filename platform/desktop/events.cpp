@@ -71,7 +71,7 @@ WindowRequests EventPump::poll() {
 }
 
 void EventPump::handle(const SDL_Event& e, WindowRequests* requests) {
-  if (pads_.handle(e)) return;
+  if (pads_.handle(e, frames_before(e.common.timestamp))) return;
   double x = 0, y = 0;
   switch (e.type) {
     case SDL_QUIT: requests->quit = true; break;

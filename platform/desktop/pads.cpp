@@ -70,10 +70,10 @@ void PadReader::set(SDL_JoystickID id, Key key, bool down) {
   };
   if (down) {
     if (!held_.insert({id, key}).second) return;
-    if (!held_elsewhere()) input_.key_down(key);
+    if (!held_elsewhere()) input_.key_down(key, before_);
   } else {
     if (!held_.erase({id, key})) return;
-    if (!held_elsewhere()) input_.key_up(key);
+    if (!held_elsewhere()) input_.key_up(key, before_);
   }
 }
 
@@ -100,7 +100,8 @@ void PadReader::hat(SDL_JoystickID id, Uint8 value) {
   set(id, Key::PadRight, value & SDL_HAT_RIGHT);
 }
 
-bool PadReader::handle(const SDL_Event& e) {
+bool PadReader::handle(const SDL_Event& e, double frames_before) {
+  before_ = frames_before;
   switch (e.type) {
     // A game controller comes as a joystick and as a controller; it is opened once.
     case SDL_CONTROLLERDEVICEADDED: add(e.cdevice.which); return true;

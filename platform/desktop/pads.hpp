@@ -25,8 +25,9 @@ class PadReader {
   PadReader& operator=(const PadReader&) = delete;
   ~PadReader();
 
-  // Takes a controller's event; false for any other event.
-  bool handle(const SDL_Event& e);
+  // Takes a controller's event, which happened `frames_before` the frame
+  // that applies it (from its timestamp); false for any other event.
+  bool handle(const SDL_Event& e, double frames_before = 0);
   // The game was put aside: every code let go (the controllers stay open).
   void let_go();
   int open_count() const { return static_cast<int>(controllers_.size() + joysticks_.size()); }
@@ -42,6 +43,7 @@ class PadReader {
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
   std::map<SDL_JoystickID, SDL_Joystick*> joysticks_;
   std::set<std::pair<SDL_JoystickID, Key>> held_;
+  double before_ = 0;  // the event being handled: how long before its frame it happened
 };
 
 // The game's code for a game controller's button; nullopt for none.

@@ -126,18 +126,22 @@ void Input::refresh_keys() {
   before_ = now_;
   now_ = keyboard_;
   pressed_at_ = key_at_;
-  // A key held more than one way (a key of its own, an alias, a touch key) went down when the first of them did.
-  auto hold = [this](int k, double at) {
-    if (!now_[k] || at < pressed_at_[k]) pressed_at_[k] = at;
-    now_[k] = true;
-  };
-  for (const KeyAlias& a : aliases_)
-    if (keyboard_[key_index(a.from)]) hold(key_index(a.to), key_at_[key_index(a.from)]);
+  // A key held by keys (its own, an alias) went down when the first of them
+  // did; a finger on its touch key counts only when no key holds it.
+  for (const KeyAlias& a : aliases_) {
+    const int from = key_index(a.from), to = key_index(a.to);
+    if (!keyboard_[from]) continue;
+    if (!now_[to] || key_at_[from] < pressed_at_[to]) pressed_at_[to] = key_at_[from];
+    now_[to] = true;
+  }
+  const std::array<bool, kKeyCount> by_keys = now_;
   for (const Finger& f : fingers_) {
     if (f.went_up) continue;
     for (const TouchKey& t : touch_keys_) {
       if (!(f.x >= t.x && f.x < t.x + t.w && f.y >= t.y && f.y < t.y + t.h)) continue;
-      hold(key_index(t.key), f.at);
+      const int k = key_index(t.key);
+      if (!by_keys[k] && (!now_[k] || f.at < pressed_at_[k])) pressed_at_[k] = f.at;
+      now_[k] = true;
     }
   }
   any_down_ = std::find(now_.begin(), now_.end(), true) != now_.end();

@@ -48,7 +48,7 @@ struct InputEvent {
   Type type = Type::KeyDown;
   Key key = Key::Space;
   int finger = 0;
-  double x = 0, y = 0;  // a wheel's steps in y, positive towards the player (scrolling down)
+  double x = 0, y = 0;       // a wheel's steps in y, positive towards the player (scrolling down)
   double frames_before = 0;  // how long before the frame that applies it it happened (0: not known)
 };
 

@@ -7,7 +7,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,18 +36,14 @@ class HeadlessSound final : public Sound {
   bool playing(std::string_view name) const override;
   void set_stems(std::string_view name, std::vector<Stem> stems) override;
   void set_stem_gain(std::string_view name, std::string_view role, double gain) override;
-  // Ready unless a test says otherwise: the virtual clock has every sound at hand.
+  // Ready unless a test says otherwise (a music on its way over a slow
+  // network, or that cannot be had, as a song's music offline is on the web):
+  // the virtual clock has every sound at hand.
   Availability availability(std::string_view name) const override;
   void set_availability(std::string_view name, Availability a) { voice(name).availability = a; }
 
-  Availability availability(std::string_view name) const override {
-    return unavailable_.count(name) ? Availability::kMissing : Availability::kReady;
-  }
-
   // A sound stops by itself after this many seconds (unknown lengths never end).
   void set_length(std::string_view name, double seconds);
-  // A test's sound that cannot be had (as a song's music offline is on the web).
-  void set_unavailable(std::string_view name) { unavailable_.insert(std::string(name)); }
   double gain(std::string_view name) const;
   bool paused(std::string_view name) const;
   const std::vector<Stem>& stems(std::string_view name) const;
@@ -69,7 +64,6 @@ class HeadlessSound final : public Sound {
   Voice& voice(std::string_view name);
   void record(std::string_view name, const char* event, double value, bool has_value);
   std::map<std::string, Voice, std::less<>> voices_;
-  std::set<std::string, std::less<>> unavailable_;
 };
 
 struct BannerCall {

@@ -105,6 +105,11 @@ class Loop {
     const gl::Target target = window_.target();
     renderer_.render(pacer_.placed(shown_), shown_.view, shown_.renders_3d, target);
     banner_.render(renderer_, services_.device, target);
+    // The picture is finished before its swap, so that the swap is when it
+    // shows: a swap of an offscreen surface waits for nothing, and pictures
+    // would pile up in a software renderer's queue, unseen, each holding its
+    // memory.
+    renderer_.finish();
     pacer_.rendered(now_seconds() - started);
     // A benchmark of the music sync asks for a slow picture now and then.
     if (pacer_.slow_picture_due(d_.slow_draw_ms)) SDL_Delay(static_cast<Uint32>(d_.slow_draw_ms));

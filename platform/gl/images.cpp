@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+
+#include "platform/gl/png_rows.hpp"
 
 // stb's implementations live here, private to this file.
 #pragma GCC diagnostic push
@@ -81,11 +85,14 @@ void each_covered(int j, double ratio, int n, F&& f) {
 
 }  // namespace
 
-Image shrink(const Image& image, int w, int h) {
-  w = std::clamp(w, 1, image.width);
-  h = std::clamp(h, 1, image.height);
-  if (w == image.width && h == image.height) return image;
-  const double rx = static_cast<double>(image.width) / w, ry = static_cast<double>(image.height) / h;
+namespace {
+
+// The stored rows, asked for in order (a row again or a later one).
+using RowAt = std::function<const std::uint8_t*(int y)>;
+
+// Every texel of the w x h result the average of the stored area it covers.
+Image shrink_rows(int stored_w, int stored_h, int w, int h, const RowAt& row_at) {
+  const double rx = static_cast<double>(stored_w) / w, ry = static_cast<double>(stored_h) / h;
   const size_t out_row = static_cast<size_t>(w) * 4;
   // One shrunk source row and one output row being summed: the memory a row
   // takes, not a whole picture's worth of numbers.
@@ -93,11 +100,11 @@ Image shrink(const Image& image, int w, int h) {
   Image out{w, h, std::vector<std::uint8_t>(out_row * static_cast<size_t>(h))};
   for (int j = 0; j < h; ++j) {
     std::fill(sum.begin(), sum.end(), 0.0f);
-    each_covered(j, ry, image.height, [&](int y, double wy) {
-      const std::uint8_t* src = image.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4;
+    each_covered(j, ry, stored_h, [&](int y, double wy) {
+      const std::uint8_t* src = row_at(y);
       for (int x = 0; x < w; ++x) {
         double px[4] = {0, 0, 0, 0};
-        each_covered(x, rx, image.width, [&](int i, double wx) {
+        each_covered(x, rx, stored_w, [&](int i, double wx) {
           for (size_t ch = 0; ch < 4; ++ch) px[ch] += wx * src[static_cast<size_t>(i) * 4 + ch];
         });
         for (size_t ch = 0; ch < 4; ++ch) across[static_cast<size_t>(x) * 4 + ch] = static_cast<float>(px[ch] / rx);
@@ -109,6 +116,74 @@ Image shrink(const Image& image, int w, int h) {
       dst[k] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[k] / ry), 0L, 255L));
   }
   return out;
+}
+
+Fit clamped(Fit f, int stored_w, int stored_h) {
+  return {std::clamp(f.width, 1, stored_w), std::clamp(f.height, 1, stored_h)};
+}
+
+// The file decoded whole, then prepared and shrunk.
+Image load_whole(const std::string& path, const FitTo& fit, PrepareRow prepare, std::string* error) {
+  Image img = load_png(path, error);
+  if (img.empty()) return img;
+  prepare(img.rgba.data(), img.rgba.size());
+  const Fit f = fit(img.width, img.height);
+  return shrink(img, f.width, f.height);
+}
+
+// Nothing when the file does not stream (no libpng, no PNG, interlaced, broken): it is then read whole.
+std::optional<Image> load_streamed(const std::string& path, const FitTo& fit, PrepareRow prepare) {
+  std::string why;
+  const std::unique_ptr<PngRows> rows = PngRows::open(path, &why);
+  if (!rows) return std::nullopt;
+  const int sw = rows->width(), sh = rows->height();
+  const size_t row_bytes = static_cast<size_t>(sw) * 4;
+  const Fit f = clamped(fit(sw, sh), sw, sh);
+  int read = 0;  // rows read so far
+  const std::uint8_t* last = nullptr;
+  bool broken = false;
+  const auto next = [&]() -> const std::uint8_t* {
+    std::uint8_t* row = broken ? nullptr : rows->next_row(&why);
+    if (!row) {
+      broken = true;
+      return nullptr;
+    }
+    prepare(row, row_bytes);
+    ++read;
+    return last = row;
+  };
+  if (f.width == sw && f.height == sh) {
+    Image whole{sw, sh, std::vector<std::uint8_t>(row_bytes * static_cast<size_t>(sh))};
+    for (int y = 0; y < sh && next(); ++y)
+      std::copy(last, last + row_bytes,
+                whole.rgba.begin() + static_cast<std::ptrdiff_t>(row_bytes * static_cast<size_t>(y)));
+    if (!broken) return whole;
+  } else {
+    // Past a broken row the shrinking goes on over blanks; the whole-file reader then has its say.
+    std::vector<std::uint8_t> blank(row_bytes, 0);
+    Image shrunk = shrink_rows(sw, sh, f.width, f.height, [&](int y) {
+      while (read <= y && next()) {
+      }
+      return broken ? blank.data() : last;
+    });
+    if (!broken) return shrunk;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Image shrink(const Image& image, int w, int h) {
+  const Fit f = clamped({w, h}, image.width, image.height);
+  if (f.width == image.width && f.height == image.height) return image;
+  const size_t row_bytes = static_cast<size_t>(image.width) * 4;
+  return shrink_rows(image.width, image.height, f.width, f.height,
+                     [&](int y) { return image.rgba.data() + static_cast<size_t>(y) * row_bytes; });
+}
+
+Image load_fitted(const std::string& path, const FitTo& fit, PrepareRow prepare, std::string* error) {
+  if (std::optional<Image> streamed = load_streamed(path, fit, prepare)) return std::move(*streamed);
+  return load_whole(path, fit, prepare, error);
 }
 
 }  // namespace lajur::gl

@@ -2,7 +2,9 @@
 // and screenshots. Rows run top to bottom.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +27,17 @@ Image half_size(const Image& image);
 // Shrinks to w x h (each at most the image's own), every texel the average
 // of the area it covers; alpha should be premultiplied so edges keep their colour.
 Image shrink(const Image& image, int w, int h);
+
+// The size a picture is wanted at, told its stored size.
+struct Fit {
+  int width = 0, height = 0;
+};
+using FitTo = std::function<Fit(int stored_width, int stored_height)>;
+using PrepareRow = void (*)(std::uint8_t* rgba, std::size_t bytes);
+// A picture read at the size `fit` gives, shrunk as shrink() does, with
+// `prepare` run on each stored row first (premultiplying, say). A PNG
+// streams row by row into the shrinking where the build has libpng, so its
+// stored size is never held whole; other files are decoded whole first.
+Image load_fitted(const std::string& path, const FitTo& fit, PrepareRow prepare, std::string* error);
 
 }  // namespace lajur::gl

@@ -1,5 +1,7 @@
 #include "platform/gl/textures.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "platform/draw/fonts.hpp"
@@ -11,10 +13,10 @@ namespace lajur::gl {
 namespace {
 
 // Blending works on premultiplied colour, so filtered edges do not darken.
-void premultiply(std::vector<std::uint8_t>* rgba) {
-  for (size_t i = 0; i + 3 < rgba->size(); i += 4) {
-    const unsigned a = (*rgba)[i + 3];
-    for (size_t k = 0; k < 3; ++k) (*rgba)[i + k] = static_cast<std::uint8_t>(((*rgba)[i + k] * a + 127) / 255);
+void premultiply(std::uint8_t* rgba, size_t bytes) {
+  for (size_t i = 0; i + 3 < bytes; i += 4) {
+    const unsigned a = rgba[i + 3];
+    for (size_t k = 0; k < 3; ++k) rgba[i + k] = static_cast<std::uint8_t>((rgba[i + k] * a + 127) / 255);
   }
 }
 
@@ -45,11 +47,19 @@ void Textures::report(const std::string& message) {
 }
 
 bool Textures::read_picture(const Picture& p, Image* img, Entry* e, std::string* why) const {
-  *img = load_png(art_dir_ + "/" + p.file, why);
   e->loaded_for = game_width_;
   e->shrunk = false;
+  const bool flat = !p.texture && game_width_ > 0;
+  // Flat pictures span their width in units of a 640-unit-wide screen.
+  const double need = p.width * p.frames * game_width_ / 640.0;
+  const auto fit = [&](int w, int h) {
+    if (!flat || need >= w * kShrinkBelow) return Fit{w, h};
+    e->shrunk = true;
+    return Fit{std::max(1, static_cast<int>(std::lround(need))),
+               std::max(1, static_cast<int>(std::lround(need * h / w)))};
+  };
+  *img = load_fitted(art_dir_ + "/" + p.file, fit, premultiply, why);
   if (img->empty()) return false;
-  premultiply(&img->rgba);
   if (p.texture) {
     // A 3D scene's texture is never cut in pieces (its mipmaps reach past any
     // cell), but an opaque one is drawn without blending: the same texels,
@@ -58,14 +68,7 @@ bool Textures::read_picture(const Picture& p, Image* img, Entry* e, std::string*
     e->cells.all_solid = every_texel_opaque(img->rgba);
     return true;
   }
-  if (game_width_ <= 0) return true;
-  // Flat pictures span their width in units of a 640-unit-wide screen.
-  const double need = p.width * p.frames * game_width_ / 640.0;
-  if (need < img->width * kShrinkBelow) {
-    const int w = std::max(1, static_cast<int>(std::lround(need)));
-    *img = shrink(*img, w, std::max(1, static_cast<int>(std::lround(need * img->height / img->width))));
-    e->shrunk = true;
-  }
+  if (!flat) return true;
   e->cells = CellMap::of(img->rgba.data(), img->width, img->height, kCellTexels);
   e->has_cells = true;
   return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/draw/fonts.hpp"
 
@@ -117,6 +118,27 @@ TEST_F(FontBookTest, GlyphsLieInsideTheMeasuredBoxAndSampleTheAtlas) {
   size_t inked = 0;
   for (std::uint8_t c : atlas->coverage) inked += c > 0;
   EXPECT_GT(inked, 1000u);
+}
+
+TEST_F(FontBookTest, ReleasedTexelsLeaveLayoutAsItWasAndAreBakedAgainWhenAsked) {
+  const auto quads = [&] {
+    std::vector<GlyphQuad> all;
+    book.layout("Lagu Saya: 12", "font4", 0, 1, [&](const GlyphQuad& g) { all.push_back(g); });
+    return all;
+  };
+  const std::vector<GlyphQuad> before = quads();
+  const std::vector<std::uint8_t> texels = book.atlas("font4")->coverage;
+  ASSERT_FALSE(texels.empty());
+  book.release_texels("font4");
+  book.release_texels("no such font");
+  const std::vector<GlyphQuad> after = quads();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].x0, before[i].x0);
+    EXPECT_EQ(after[i].u0, before[i].u0);
+    EXPECT_EQ(after[i].v1, before[i].v1);
+  }
+  EXPECT_TRUE(book.atlas("font4")->coverage == texels);
 }
 
 TEST_F(FontBookTest, CharactersOutsideTheAtlasDrawAsQuestionMarks) {

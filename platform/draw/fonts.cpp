@@ -270,8 +270,14 @@ void FontBook::layout(std::string_view text, std::string_view font, double wrap,
 const FontAtlas* FontBook::atlas(std::string_view font) const {
   const auto it = fonts_.find(font);
   if (it == fonts_.end()) return nullptr;
-  if (!it->second->baked) it->second->bake();
-  return &it->second->atlas;
+  Font& f = *it->second;
+  if (!f.baked || f.atlas.coverage.empty()) f.bake();
+  return &f.atlas;
+}
+
+void FontBook::release_texels(std::string_view font) const {
+  const auto it = fonts_.find(font);
+  if (it != fonts_.end()) std::vector<std::uint8_t>().swap(it->second->atlas.coverage);
 }
 
 }  // namespace lajur

@@ -67,6 +67,9 @@ class FontBook {
               const std::function<void(const GlyphQuad&)>& out) const;
   // The font's atlas, baked on first use; nullptr for an unknown font.
   const FontAtlas* atlas(std::string_view font) const;
+  // Lets the atlas's texels go once a renderer holds its own copy; the
+  // glyphs' places stay for layout, and atlas() bakes the texels again.
+  void release_texels(std::string_view font) const;
 
   struct Font;
 

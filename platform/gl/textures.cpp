@@ -127,6 +127,8 @@ int Textures::font(std::string_view font) {
   int id = -1;
   if (const FontAtlas* atlas = fonts_.atlas(font)) {
     id = upload_coverage(atlas->width, atlas->height, atlas->coverage);
+    // GL holds the texels now; layout needs only the glyphs' places.
+    fonts_.release_texels(font);
   } else if (font != kFallbackFont) {
     report("font '" + std::string(font) + "' is not in fonts.ini; drawing with '" + std::string(kFallbackFont) + "'");
     id = this->font(kFallbackFont);

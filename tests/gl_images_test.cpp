@@ -1,19 +1,21 @@
 // Pictures read at the size they are wanted: a PNG streamed row by row into
 // the shrinking gives exactly what decoding it whole and shrinking gives,
-// whatever its colour type and depth.
+// whatever its colour type and depth; a JPEG, what another decoder of it gives.
 #include <gtest/gtest.h>
 
 #if LAJUR_HAVE_LIBPNG
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/gl/images.hpp"
-#include "platform/gl/png_rows.hpp"
+#include "platform/gl/picture_rows.hpp"
 #include "tests/test_support.hpp"
 
 namespace lajur {
@@ -111,7 +113,7 @@ TEST(PictureReading, AStreamedPngIsWhatDecodingItWholeGives) {
     ASSERT_FALSE(whole.empty());
     // Interlaced rows come whole only after the last pass: such a file is read whole.
     std::string why;
-    EXPECT_EQ(gl::PngRows::open(path, &why) != nullptr, !k.interlaced) << why;
+    EXPECT_EQ(gl::PictureRows::open(path, &why) != nullptr, !k.interlaced) << why;
     for (const gl::Fit fit : {gl::Fit{kW, kH}, gl::Fit{10, 7}, gl::Fit{36, 22}, gl::Fit{1, 1}, gl::Fit{80, 80}}) {
       SCOPED_TRACE(std::to_string(fit.width) + " x " + std::to_string(fit.height));
       std::string error;
@@ -141,6 +143,31 @@ TEST(PictureReading, ABrokenOrMissingFileIsNoPictureAndSaysWhy) {
     }
   }
 }
+
+#if LAJUR_HAVE_LIBJPEG
+// The two decoders round the colour transform apart; a texel off by more, or
+// rows in another order, is a fault.
+TEST(PictureReading, AStreamedJpegIsWhatAnotherDecoderOfItGives) {
+  const std::string path = std::string(LAJUR_ASSET_DIR) + "/art/bisa.jpg";
+  std::string why;
+  ASSERT_NE(gl::PictureRows::open(path, &why), nullptr) << why;
+  const auto keep = [](int w, int h) { return gl::Fit{w, h}; };
+  const auto third = [](int w, int h) { return gl::Fit{w / 3, h / 3}; };
+  for (const gl::FitTo& fit : {gl::FitTo(keep), gl::FitTo(third)}) {
+    std::string error;
+    const gl::Image got = gl::load_fitted(path, fit, darken, &error);
+    const gl::Image whole = gl::load_png(path);
+    ASSERT_FALSE(whole.empty());
+    const gl::Fit f = fit(whole.width, whole.height);
+    const gl::Image want = whole_then_shrunk(path, f.width, f.height);
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    int worst = 0;
+    for (size_t i = 0; i < got.rgba.size(); ++i) worst = std::max(worst, std::abs(got.rgba[i] - want.rgba[i]));
+    EXPECT_LE(worst, 6) << f.width << " x " << f.height;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace lajur

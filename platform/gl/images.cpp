@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/gl/png_rows.hpp"
+#include "platform/gl/picture_rows.hpp"
 
 // stb's implementations live here, private to this file.
 #pragma GCC diagnostic push
@@ -131,10 +131,10 @@ Image load_whole(const std::string& path, const FitTo& fit, PrepareRow prepare, 
   return shrink(img, f.width, f.height);
 }
 
-// Nothing when the file does not stream (no libpng, no PNG, interlaced, broken): it is then read whole.
+// Nothing when the file does not stream (no reader of its rows, interlaced, broken): it is then read whole.
 std::optional<Image> load_streamed(const std::string& path, const FitTo& fit, PrepareRow prepare) {
   std::string why;
-  const std::unique_ptr<PngRows> rows = PngRows::open(path, &why);
+  const std::unique_ptr<PictureRows> rows = PictureRows::open(path, &why);
   if (!rows) return std::nullopt;
   const int sw = rows->width(), sh = rows->height();
   const size_t row_bytes = static_cast<size_t>(sw) * 4;

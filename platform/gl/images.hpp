@@ -35,9 +35,10 @@ struct Fit {
 using FitTo = std::function<Fit(int stored_width, int stored_height)>;
 using PrepareRow = void (*)(std::uint8_t* rgba, std::size_t bytes);
 // A picture read at the size `fit` gives, shrunk as shrink() does, with
-// `prepare` run on each stored row first (premultiplying, say). A PNG
-// streams row by row into the shrinking where the build has libpng, so its
-// stored size is never held whole; other files are decoded whole first.
+// `prepare` run on each stored row first (premultiplying, say). A PNG or a
+// JPEG streams row by row into the shrinking where the build has libpng and
+// libjpeg, so its stored size is never held whole; other files are decoded
+// whole first.
 Image load_fitted(const std::string& path, const FitTo& fit, PrepareRow prepare, std::string* error);
 
 }  // namespace lajur::gl

@@ -2,6 +2,7 @@
 // through playwright-core, a phone's viewport, the built page served on the
 // loopback address, fingers on the touch screen, and the page's state hooks.
 import { chromium } from 'playwright-core';
+import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -173,4 +174,10 @@ export async function describeScreenshot(base64) {
     if (data[i] + data[i + 1] + data[i + 2] < 24) black++;
   }
   return { colours: colours.size, black: black / (data.length / 4) };
+}
+
+// Every test ends here: nothing went wrong on the page meanwhile.
+export async function finish(game) {
+  assert.deepEqual(game.problems, [], 'the page loaded from outside its site or logged an error');
+  await game.context.close();
 }

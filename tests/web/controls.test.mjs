@@ -4,16 +4,11 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { kPhone, openGame, startBrowser } from './browser.mjs';
+import { kPhone, openGame, startBrowser, finish } from './browser.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.stop(); });
-
-async function finish(game) {
-  assert.deepEqual(game.problems, [], 'the page loaded from outside its site or logged an error');
-  await game.context.close();
-}
 
 // One pad of the standard layout, plugged in or out and pressed by the test.
 function stubGamepads() {

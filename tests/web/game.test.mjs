@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
-import { describeScreenshot, openGame, repoRoot, siteDir, startBrowser } from './browser.mjs';
+import { describeScreenshot, openGame, repoRoot, siteDir, startBrowser, finish } from './browser.mjs';
 
 // A short chart of our own for Indonesia Pusaka: the frets start at x 64 and
 // move 2 units a frame from room frame 320, so a note at x reaches them in
@@ -27,12 +27,6 @@ const kHit = 'global.dapat', kMiss = 'global.tinggal', kPaused = 'global.jalan';
 let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.stop(); });
-
-// Every test ends here: nothing went wrong on the page meanwhile.
-async function finish(game) {
-  assert.deepEqual(game.problems, [], 'the page loaded from outside its site or logged an error');
-  await game.context.close();
-}
 
 async function toSongList(game) {
   await game.waitForRoom('menu');

@@ -6,16 +6,11 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { openGame, startBrowser } from './browser.mjs';
+import { openGame, startBrowser, finish } from './browser.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.stop(); });
-
-async function finish(game) {
-  assert.deepEqual(game.problems, [], 'the page loaded from outside its site or logged an error');
-  await game.context.close();
-}
 
 // In the page: a music of two stems, both our Indonesia Pusaka, recorded
 // together by one tap: the guitar on its left input, the bass on its right,

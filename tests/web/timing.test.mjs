@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { kPhone, openGame, startBrowser } from './browser.mjs';
+import { kPhone, openGame, startBrowser, finish } from './browser.mjs';
 
 // DevTools' "Fast 3G": 562.5 ms of latency, about 1.4 Mbit/s down.
 const kFast3G = { offline: false, latency: 562.5, downloadThroughput: 188743, uploadThroughput: 86400 };
@@ -37,11 +37,6 @@ function look(game) {
     loading: window.lajurFind('obj_hitam').instances.length,
     mover: window.lajurFind('diujung_jalan2').instances.length,
   }));
-}
-
-async function finish(game) {
-  assert.deepEqual(game.problems, [], 'the page loaded from outside its site or logged an error');
-  await game.context.close();
 }
 
 describe('music always under the notes', () => {
